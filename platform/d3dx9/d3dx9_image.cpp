@@ -91,10 +91,28 @@ void PngRead(png_structp png, png_bytep to, size_t n) {
 void PngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarn(png_structp, png_const_charp) {}
 
+// Where the file holds `allowance` more bytes of image data (IDAT payload) after `pos`: the
+// framing of the chunks and other chunks are passed over uncounted, so a picture reads alike
+// however its image data is cut into chunks. The end of the file when the data ends first.
+size_t ImageDataEnd(const uint8_t* data, size_t size, size_t pos, uint64_t allowance) {
+    size_t at = 8;
+    while (size - at >= 8) {
+        const uint64_t begin = at + 8, end = std::min<uint64_t>(begin + Rd32Be(data + at), size);
+        if (std::memcmp(data + at + 4, "IDAT", 4) == 0 && end > pos) {
+            const uint64_t from = std::max<uint64_t>(begin, pos);
+            if (end - from > allowance) return size_t(from + allowance);
+            allowance -= end - from;
+        }
+        if (size - end < 4) break;
+        at = size_t(end) + 4;
+    }
+    return size;
+}
+
 // Before the read of the last stored row: with it libpng inflates the rest of the image data,
-// up to 1,032 bytes a byte, so from here it may read the row and kPngDataPastRows more.
+// up to 1,032 bytes a byte, so from here it may read the row and kPngDataPastRows more of it.
 void LastRowNext(PngSource* src, size_t rowBytes) {
-    if (src->end - src->pos > rowBytes + kPngDataPastRows) src->end = src->pos + rowBytes + kPngDataPastRows;
+    src->end = std::min(src->end, ImageDataEnd(src->data, src->size, src->pos, uint64_t(rowBytes) + kPngDataPastRows));
 }
 
 // The rows a picture stores: an interlaced one in seven passes, of which a small one skips some.

@@ -12,7 +12,8 @@ namespace d3dx9impl {
 constexpr int kMaxJpegScans = 100;
 
 // Encoders end a PNG's image data within bytes of its last row, past which libpng inflates all
-// there is (up to 1,032 bytes a byte): this much, some 70 MB inflated, 0.15 s.
+// there is (up to 1,032 bytes a byte): this much of it (IDAT payload, whatever its chunking),
+// some 70 MB inflated, 0.15 s.
 constexpr size_t kPngDataPastRows = 64 * 1024;
 
 }  // namespace d3dx9impl
