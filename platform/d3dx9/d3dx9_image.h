@@ -26,6 +26,17 @@ bool DecodeImage(const uint8_t* data, size_t size, UINT maxSize, DecodedImage* o
 // (image_limits.h), past which a file is refused.
 int LastJpegScans();
 
+// The work of the calling thread's last JPEG decode, counted as it went: the blocks its scans
+// decoded (each scan's MCUs times their blocks), the restarts on the way, and the restart
+// markers missing where one was due. Bounded by kMaxJpegWork (blocks and restarts together)
+// and kMaxJpegRestartsMissing, past which a file is refused.
+struct JpegWork {
+    uint64_t blocks = 0;
+    uint64_t restarts = 0;
+    uint64_t restartsMissing = 0;
+};
+JpegWork LastJpegWork();
+
 // The text chunks (tEXt, zTXt, iTXt) before the pixels that the calling thread's last PNG
 // decode dropped unread: no picture needs them, and each compressed one can inflate to 8 MB.
 int LastPngTextDropped();

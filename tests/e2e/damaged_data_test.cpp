@@ -294,7 +294,9 @@ TEST_F(DamagedData, ControlBytesOfTheDataReachNoTerminal) {
 // coefficient, a pass over the picture in 33 bytes) is repeated 10,000 times is refused once it
 // starts its 101st scan. A PNG with 50 MB of compressed text (dropped unread) or with 40 MB of
 // image data past its one row (within what is read of it) starts the game, and so does a real
-// progressive JPEG of that size.
+// progressive JPEG of that size. A JPEG of 100 arithmetic-coded scans with a restart every MCU,
+// neither data nor restart markers in its 1.1 KB, is refused at its 65th missing marker; one
+// baseline scan without data (150 bytes, a grey picture) starts the game.
 TEST_F(DamagedData, CraftedPicturesAreDecidedAtOnce) {
     const auto flat = jpegtest::MakeJpeg(
         4096, 4096, [](unsigned x, unsigned y) -> uint32_t { return (x / 512 + y / 512) % 2 ? 0x806040 : 0x204060; },
@@ -302,15 +304,26 @@ TEST_F(DamagedData, CraftedPicturesAreDecidedAtOnce) {
     const auto repeated = jpegtest::WithScanRepeated(flat, jpegtest::JpegScans(flat).size() - 1, 10000);
     Write("world.png", std::string(repeated.begin(), repeated.end()));
     ExpectErrorBox("Can't create texture: data\\world.png", 3);
+    auto crafted = [](const char* name) {
+        return restest::ReadAll(std::string(FW_TEST_DATA_DIR) + "/../fuzz/corpus/image/" + name);
+    };
+    const std::string restarts = crafted("jpeg_4096x4096_no_data_100_arithmetic_scans_restart_every_mcu.jpg");
+    ASSERT_EQ(restarts.size(), 1102u);
+    Write("world.png", restarts);
+    ExpectErrorBox("Can't create texture: data\\world.png", 3);
     for (const char* name : {"png_50_ztxt_chunks_of_a_megabyte.png", "png_40mb_of_image_data_past_its_one_row.png"}) {
         SCOPED_TRACE(name);
-        const std::string png = restest::ReadAll(std::string(FW_TEST_DATA_DIR) + "/../fuzz/corpus/image/" + name);
+        const std::string png = crafted(name);
         ASSERT_GT(png.size(), 1000u);
         Write("world.png", png);
         ExpectGameStarts(3);
     }
     // Decoding and converting 16 million pixels takes a loaded machine seconds of its own.
     Write("world.png", std::string(flat.begin(), flat.end()));
+    ExpectGameStarts(std::chrono::duration<double>(kQuick).count());
+    const std::string blank = crafted("jpeg_4096x4096_no_data_baseline.jpg");
+    ASSERT_EQ(blank.size(), 150u);
+    Write("world.png", blank);
     ExpectGameStarts(std::chrono::duration<double>(kQuick).count());
 }
 

@@ -144,6 +144,7 @@ TEST_F(Images, ProgressiveJpegsLoadUpToTheScanLimit) {
     const d3d9test::Image sequential = decode(MakeJpeg(w, h, pattern));
     ASSERT_GT(sequential.width, 0u);
     EXPECT_EQ(d3dx9impl::LastJpegScans(), 1);
+    EXPECT_EQ(d3dx9impl::LastJpegWork().blocks, 6u * 5 * 3);
     EXPECT_NEAR(int((sequential.At(10, 20) >> 16) & 0xFF), 40, 6);
     EXPECT_NEAR(int((sequential.At(10, 20) >> 8) & 0xFF), 80, 6);
 
@@ -165,6 +166,21 @@ TEST_F(Images, ProgressiveJpegsLoadUpToTheScanLimit) {
     EXPECT_EQ(d3dx9impl::LastJpegScans(), d3dx9impl::kMaxJpegScans);
     ASSERT_EQ(progressive.width, sequential.width);
     EXPECT_EQ(progressive.pixels, sequential.pixels);
+    // Its work, counted as it decodes: two DC scans over all 90 blocks, 98 over one component's
+    // 30. With a restart every MCU (29 in each scan) it reads alike.
+    EXPECT_EQ(d3dx9impl::LastJpegWork().blocks, 2u * 90 + 98 * 30);
+    EXPECT_EQ(d3dx9impl::LastJpegWork().restarts, 0u);
+    EXPECT_EQ(decode(MakeJpeg(w, h, pattern, scans, 1)).pixels, sequential.pixels);
+    EXPECT_EQ(d3dx9impl::LastJpegWork().blocks, 2u * 90 + 98 * 30);
+    EXPECT_EQ(d3dx9impl::LastJpegWork().restarts, 100u * 29);
+    EXPECT_EQ(d3dx9impl::LastJpegWork().restartsMissing, 0u);
+    // 4:2:0, of a size that leaves part MCUs: the DC scans take 4 x 3 MCUs of 6 blocks, those of
+    // the luma 7 x 5 blocks in rows of two, the chroma ones 4 x 3.
+    ASSERT_GT(decode(MakeJpeg(50, 38, pattern, jpegtest::SimpleProgression(), 0, true)).width, 0u);
+    EXPECT_EQ(info.Width, 50u);
+    EXPECT_EQ(d3dx9impl::LastJpegWork().blocks, 2u * 72 + 4 * 35 + 4 * 12);
+    decode(MakeJpeg(50, 38, pattern, jpegtest::SimpleProgression(), 5, true));
+    EXPECT_EQ(d3dx9impl::LastJpegWork().restarts, 2u * 2 + 4 * 6 + 4 * 2);
 
     // One scan more, or a scan repeated 2,000 times (each a pass over the picture, a few bytes
     // in the file): refused once the 101st scan starts.
@@ -190,6 +206,43 @@ TEST_F(Images, ProgressiveJpegsLoadUpToTheScanLimit) {
     other[other.size() - 3] ^= 1;
     EXPECT_EQ(Load(other, D3DFMT_UNKNOWN, &t, &info), D3DXERR_INVALIDDATA);
     EXPECT_EQ(d3dx9impl::LastJpegScans(), d3dx9impl::kMaxJpegScans);
+}
+
+// Files that claim a 4096 x 4096 picture and hold no coded data, whose blocks libjpeg decodes
+// from nothing. One pass over them (a baseline file of 150 bytes) loads. Restarts whose markers
+// are not in the file are refused at the first past kMaxJpegRestartsMissing: 100 arithmetic-
+// coded scans with a restart every MCU (1.1 KB) cost 1.5 s before, each restart resetting the
+// decoder. With the markers there, two bytes a restart, such a file loads.
+TEST_F(Images, JpegsWithoutTheirDataCostOnePassAtMost) {
+    Make();
+    IDirect3DTexture9* t = nullptr;
+    D3DXIMAGE_INFO info{};
+    const auto blank = jpegtest::ClaimJpeg(4096, 4096, false, 1);
+    ASSERT_EQ(blank.size(), 150u);
+    ASSERT_EQ(Load(blank, D3DFMT_UNKNOWN, &t, &info), D3D_OK);
+    EXPECT_EQ(info.Width, 4096u);
+    EXPECT_EQ(d3dx9impl::LastJpegWork().blocks, 512u * 512 * 3);
+    EXPECT_EQ(d3dx9impl::LastJpegWork().restartsMissing, 0u);
+    t->Release();
+
+    for (const auto& file : {jpegtest::ClaimJpeg(4096, 4096, true, 100, 1), jpegtest::ClaimJpeg(4096, 4096, false, 1, 1),
+                             jpegtest::ClaimJpeg(4096, 4096, true, 100, 64)}) {
+        t = reinterpret_cast<IDirect3DTexture9*>(1);
+        EXPECT_EQ(Load(file, D3DFMT_UNKNOWN, &t, &info), D3DXERR_INVALIDDATA);
+        EXPECT_EQ(t, nullptr);
+        EXPECT_EQ(d3dx9impl::LastJpegScans(), 1);
+        EXPECT_EQ(d3dx9impl::LastJpegWork().restartsMissing, d3dx9impl::kMaxJpegRestartsMissing + 1);
+        EXPECT_LT(d3dx9impl::LastJpegWork().blocks, 512u * 512);  // not one pass over a component
+    }
+
+    const auto marked = jpegtest::ClaimJpeg(256, 256, true, 100, 1, true);
+    ASSERT_EQ(Load(marked, D3DFMT_UNKNOWN, &t, &info), D3D_OK);
+    EXPECT_EQ(d3dx9impl::LastJpegScans(), 100);
+    EXPECT_EQ(d3dx9impl::LastJpegWork().blocks, 32u * 32 * 3 + 99 * 32 * 32);
+    EXPECT_EQ(d3dx9impl::LastJpegWork().restarts, 100u * (32 * 32 - 1));
+    EXPECT_EQ(d3dx9impl::LastJpegWork().restartsMissing, 0u);
+    EXPECT_EQ(d3d9test::ReadTexture(t).At(100, 200), 0xFF808080u);
+    t->Release();
 }
 
 TEST_F(Images, BmpLayouts) {
