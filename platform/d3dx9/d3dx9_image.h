@@ -41,6 +41,10 @@ JpegWork LastJpegWork();
 // decode dropped unread: no picture needs them, and each compressed one can inflate to 8 MB.
 int LastPngTextDropped();
 
+// The bytes the calling thread's texture loader has hashed to tell data tried again after a
+// refusal: each refused block once, and a block of the refused one's size once when it comes.
+uint64_t RefusedDataBytesHashed();
+
 // PNG only, every picture through libpng's simplified interface (after the guards of
 // image_limits.h that DecodeImage applies too): what DecodeImage's quicker reading of simple
 // PNGs gives the same result as.

@@ -47,7 +47,8 @@ void BuildMips(d3d9impl::TextureImpl* t) {
 
 // The last data the decoders refused, by its size, the largest size allowed then and a 64-bit
 // hash of its bytes: a caller that tries the same data again in another format (the engine does)
-// is refused at once, where decoding it again could cost as much as the first time.
+// is refused at once, where decoding it again could cost as much as the first time. Data of
+// another size is never hashed to be compared, and none is hashed twice in one call.
 struct Refused {
     bool valid = false;
     size_t size = 0;
@@ -55,11 +56,34 @@ struct Refused {
     uint64_t hash = 0;
 };
 thread_local Refused g_refused;
+thread_local uint64_t g_bytesHashed = 0;
 
-uint64_t Fnv1a(const uint8_t* data, size_t size) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 0x100000001b3ull;
-    return h;
+constexpr uint64_t kP1 = 0x9E3779B185EBCA87ull, kP2 = 0xC2B2AE3D27D4EB4Full, kP3 = 0x165667B19E3779F9ull;
+
+inline uint64_t Rotl(uint64_t v, int r) { return (v << r) | (v >> (64 - r)); }
+inline uint64_t Round(uint64_t acc, uint64_t in) { return Rotl(acc + in * kP2, 31) * kP1; }
+inline uint64_t Load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// Four lanes of 8 bytes a step, so that hashing goes at the speed of memory (a byte at a time,
+// 3 GB took seconds).
+uint64_t HashOf(const uint8_t* data, size_t size) {
+    g_bytesHashed += size;
+    uint64_t lane[4] = {kP1 + kP2, kP2, 0, 0 - kP1};
+    size_t at = 0;
+    for (; size - at >= 32; at += 32)
+        for (int i = 0; i < 4; ++i) lane[i] = Round(lane[i], Load64(data + at + 8 * i));
+    uint64_t h = Rotl(lane[0], 1) + Rotl(lane[1], 7) + Rotl(lane[2], 12) + Rotl(lane[3], 18) + size;
+    for (; size - at >= 8; at += 8) h = Rotl(h ^ Round(0, Load64(data + at)), 27) * kP1 + kP3;
+    for (; at < size; ++at) h = Rotl(h ^ (data[at] * kP3), 11) * kP1;
+    h ^= h >> 33;
+    h *= kP2;
+    h ^= h >> 29;
+    h *= kP3;
+    return h ^ (h >> 32);
 }
 
 }  // namespace
@@ -87,12 +111,16 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID da
 
     const auto* bytes = static_cast<const uint8_t*>(data);
     const UINT maxSize = Ctl().maxTextureSize;
-    if (g_refused.valid && g_refused.size == dataSize && g_refused.maxSize == maxSize &&
-        g_refused.hash == Fnv1a(bytes, dataSize))
-        return D3DXERR_INVALIDDATA;
+    bool hashed = false;
+    uint64_t hash = 0;
+    if (g_refused.valid && g_refused.size == dataSize && g_refused.maxSize == maxSize) {
+        hash = HashOf(bytes, dataSize);
+        hashed = true;
+        if (hash == g_refused.hash) return D3DXERR_INVALIDDATA;
+    }
     d3dx9impl::DecodedImage img;
     if (!d3dx9impl::DecodeImage(bytes, dataSize, maxSize, &img)) {
-        g_refused = {true, dataSize, maxSize, Fnv1a(bytes, dataSize)};
+        g_refused = {true, dataSize, maxSize, hashed ? hash : HashOf(bytes, dataSize)};
         return D3DXERR_INVALIDDATA;
     }
     D3DFORMAT fmt = format == D3DFMT_UNKNOWN ? img.format : format;
@@ -139,6 +167,8 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID da
     *texture = tex;
     return D3D_OK;
 }
+
+uint64_t d3dx9impl::RefusedDataBytesHashed() { return g_bytesHashed; }
 
 namespace {
 

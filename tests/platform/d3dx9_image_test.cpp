@@ -196,16 +196,27 @@ TEST_F(Images, ProgressiveJpegsLoadUpToTheScanLimit) {
     EXPECT_EQ(d3dx9impl::LastJpegScans(), 10);
 
     // The data refused last, tried again in another format, is refused without a second decode
-    // (the scan count stays that of the file decoded since); other data is decoded.
+    // (the scan count stays that of the file decoded since); other data is decoded. Only data of
+    // the refused one's size is hashed to be compared, and none twice in a call: a picture of
+    // another size is decoded unhashed, data refused is hashed once, data of its size once.
     const auto refused = WithScanRepeated(many, 99, 2000);
     EXPECT_EQ(Load(refused, D3DFMT_A8R8G8B8, &t, &info), D3DXERR_INVALIDDATA);
+    uint64_t hashed = d3dx9impl::RefusedDataBytesHashed();
     decode(MakeJpeg(w, h, pattern, jpegtest::SimpleProgression()));
+    EXPECT_EQ(d3dx9impl::RefusedDataBytesHashed(), hashed);
     EXPECT_EQ(Load(refused, D3DFMT_UNKNOWN, &t, &info), D3DXERR_INVALIDDATA);
     EXPECT_EQ(d3dx9impl::LastJpegScans(), 10);
+    EXPECT_EQ(d3dx9impl::RefusedDataBytesHashed(), hashed += refused.size());
     auto other = refused;
     other[other.size() - 3] ^= 1;
     EXPECT_EQ(Load(other, D3DFMT_UNKNOWN, &t, &info), D3DXERR_INVALIDDATA);
     EXPECT_EQ(d3dx9impl::LastJpegScans(), d3dx9impl::kMaxJpegScans);
+    EXPECT_EQ(d3dx9impl::RefusedDataBytesHashed(), hashed += other.size());
+    const auto longer = WithScanRepeated(many, 99, 2001);
+    EXPECT_EQ(Load(longer, D3DFMT_UNKNOWN, &t, &info), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(d3dx9impl::RefusedDataBytesHashed(), hashed += longer.size());
+    EXPECT_EQ(Load(longer, D3DFMT_A8R8G8B8, &t, &info), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(d3dx9impl::RefusedDataBytesHashed(), hashed += longer.size());
 }
 
 // Files that claim a 4096 x 4096 picture and hold no coded data, whose blocks libjpeg decodes
