@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -141,7 +142,9 @@ bool Edited(const std::string& text, const char* section, const char* key, const
     if (bodyEnd == kNone) bodyEnd = lines;
 
     const size_t entryBytes = key && value ? std::strlen(key) + 1 + std::strlen(value) : 0;
-    if (entryBytes > platform::kMaxProfileFileBytes) return tooBig = true, false;
+    const size_t sectionBytes = std::strlen(section);
+    if (entryBytes > platform::kMaxProfileFileBytes || sectionBytes > platform::kMaxProfileFileBytes)
+        return tooBig = true, false;
     std::string entry;
     if (key && value) entry = std::string(key) + "=" + value;
 
@@ -163,7 +166,7 @@ bool Edited(const std::string& text, const char* section, const char* key, const
 
     const std::string_view eol = crlf ? "\r\n" : "\n";
     out.clear();
-    out.reserve(text.size() + entryBytes + std::strlen(section) + 8);
+    out.reserve(std::min<size_t>(text.size() + entryBytes + sectionBytes + 8, platform::kMaxProfileFileBytes));
     auto emit = [&](std::string_view line) {
         if (out.size() + line.size() + eol.size() > platform::kMaxProfileFileBytes) tooBig = true;
         if (tooBig) return;

@@ -293,6 +293,7 @@ TEST(Profile, FilesPastTheSizeCapAreRefused) {
     WriteSparse(dir.path() + "over.ini", head, cap + 1);
     WriteSparse(dir.path() + "full.ini", head, cap - 1);
     std::ofstream(dir.path() + "full.ini", std::ios::app) << "\n";
+    dir.Write("small.ini", head);
     ASSERT_EQ(SizeOf(dir.path() + "full.ini"), cap);
     const int status = InChild([&] {
         if (!LimitAddressSpace(uint64_t{3} * platform::kMaxProfileFileBytes)) return 2;
@@ -307,6 +308,10 @@ TEST(Profile, FilesPastTheSizeCapAreRefused) {
         if (Get("s", "k", "d", full) != "1") bad |= 16;
         if (!WritePrivateProfileStringA("s", "k", "2", full.c_str())) bad |= 32;
         if (WritePrivateProfileStringA("s", "k", "22", full.c_str())) bad |= 64;
+        // So is a value or a section name that alone would pass it.
+        const std::string small = dir.WinPath() + "small.ini", past(platform::kMaxProfileFileBytes, 'v');
+        if (WritePrivateProfileStringA("s", "k", past.c_str(), small.c_str())) bad |= 128;
+        if (WritePrivateProfileStringA(past.c_str(), "k", "1", small.c_str())) bad |= 256;
         return bad;
     });
     EXPECT_EQ(status, 0);
@@ -315,7 +320,9 @@ TEST(Profile, FilesPastTheSizeCapAreRefused) {
     EXPECT_EQ(SizeOf(dir.path() + "over.ini"), cap + 1);
     EXPECT_EQ(SizeOf(dir.path() + "full.ini"), cap);
     EXPECT_EQ(Get("s", "k", "d", dir.WinPath() + "full.ini"), "2");
-    EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"full.ini", "huge.ini", "over.ini", "wrapped.ini"}));
+    EXPECT_EQ(ReadAll(dir.path() + "small.ini"), head);
+    EXPECT_EQ(Entries(dir.path()),
+              (std::set<std::string>{"full.ini", "huge.ini", "over.ini", "small.ini", "wrapped.ini"}));
 }
 
 // No allocation failure leaves a call: each allocation fails in turn, and a read gives its
