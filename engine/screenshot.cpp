@@ -41,8 +41,8 @@ void NextShotName(EngineImpl* e, char (&shortName)[32]) {
     HANDLE find = pattern[0] ? FindFirstFileA(pattern, &data) : INVALID_HANDLE_VALUE;
     if (find != INVALID_HANDLE_VALUE) {
         do {
-            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && platform::WildcardMatch("shot???.bmp", data.cFileName))
-                count++;
+            const bool file = !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+            if (file && platform::WildcardMatch("shot???.bmp", data.cFileName)) count++;
             const int n = ShotNumber(data.cFileName);
             if (n >= 0) taken.push_back(n);
         } while (FindNextFileA(find, &data));
