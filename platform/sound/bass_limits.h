@@ -81,4 +81,15 @@ constexpr uint64_t kMaxModuleWalkCells = 1ull << 24;
 // claims are read before libopenmpt loads the file, other formats' once it has.
 constexpr uint64_t kMaxModuleCells = 1ull << 23;
 
+// Sample data a module's headers claim, each header's length in full (libopenmpt makes a copy for
+// every header, however many share one block of data, and unpacks packed data to that length),
+// read before libopenmpt loads the file. Real modules hold at most tens of MB; a 860 KB IT file
+// whose 3,999 headers share one block claims 2 GB.
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr uint64_t kMaxModuleSampleBytes = 128ull << 20;
+#else
+// A fuzzing build unpacks through instrumented code, ten times slower, and holds an input to 2 s.
+constexpr uint64_t kMaxModuleSampleBytes = 8ull << 20;
+#endif
+
 }  // namespace fwbass::limits
