@@ -32,7 +32,12 @@ bool Is(const unsigned char* data, size_t size, size_t at, const char* magic) {
 }
 
 bool Digit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool Text(unsigned char c) { return c == 0 || (c >= 0x20 && c < 0x7F); }
+// A name as trackers write it: printable characters, then zeros to the field's end.
+bool Name(const unsigned char* p, size_t n) {
+    const unsigned char* end = std::find(p, p + n, 0);
+    return std::all_of(p, end, [](unsigned char c) { return c >= 0x20 && c < 0x7F; }) &&
+           std::all_of(end, p + n, [](unsigned char c) { return c == 0; });
+}
 
 // XM: channels and patterns in the header, then each pattern's header (its length, packing,
 // rows and packed size) and data, read as libopenmpt reads them: a pattern header past the
@@ -181,15 +186,17 @@ ModuleClaims ModClaims(const unsigned char* data, int samples, uint64_t channels
 }
 
 // A 15-sample MOD has no tag: it is taken for one only when every field of its header is one
-// such a file can hold (text for the names, a volume to 64, lengths to 64 KiB, orders of the
-// 64 patterns it may hold, all of them in the file), so no file of another format passes.
+// such a file can hold (names of text padded with zeros, a volume to 64, lengths to 64 KiB,
+// orders of the 64 patterns it may hold, all of them in the file). The magic and the sizes
+// that begin the files of other formats fail that (libopenmpt's reported format is checked
+// after it loads, should one pass).
 bool SoundtrackerHeader(const unsigned char* data, size_t size) {
     if (size < 600 + 1024) return false;
-    if (!std::all_of(data, data + 20, Text)) return false;
+    if (!Name(data, 20)) return false;
     uint64_t words = 0;
     for (int s = 0; s < 15; ++s) {
         const unsigned char* h = data + 20 + 30 * s;
-        if (!std::all_of(h, h + 22, Text) || h[24] > 15 || h[25] > 64) return false;
+        if (!Name(h, 22) || h[24] > 15 || h[25] > 64) return false;
         if (B16(h + 22) > 32768 || B16(h + 28) > 32768) return false;
         words += B16(h + 22);
     }
@@ -241,19 +248,20 @@ struct Package {
         std::vector<std::string> names;
         for (uint64_t i = 0; i < count && at < size; ++i) {
             uint64_t length = size - at;
-            if (version >= 64) length = std::min<uint64_t>(data[at++], size - std::min<uint64_t>(at, size));
-            const unsigned char* s = data + std::min<uint64_t>(at, size);
-            const size_t n = strnlen(reinterpret_cast<const char*>(s), length);
-            names.emplace_back(reinterpret_cast<const char*>(s), n);
+            if (version >= 64) length = std::min<uint64_t>(data[at], length - 1), ++at;
+            const char* s = reinterpret_cast<const char*>(data + at);
+            const size_t n = std::find(s, s + length, '\0') - s;
+            names.emplace_back(s, n);
             at += (version >= 64 ? length : n + 1) + 4;
         }
         return names;
     }
 };
 
-// UMX: an Unreal package whose "Music" exports each hold a module after a few bytes of their own.
-// Each one's claims count; one whose module is of no format read here refuses the package, and
-// so does a package without music.
+// UMX: an Unreal package whose "Music" exports each hold a module after a few bytes of their own
+// (its properties, and its size: packed indexes). The claims of every module found at the start
+// of any export count, of each place one is found; a music export without one (a format not read
+// here) refuses the package, and so does a package without a module.
 ModuleClaims UmxClaims(const unsigned char* data, size_t size) {
     ModuleClaims c{ModuleFormat::kUmx};
     if (size < 36) return {};
@@ -269,7 +277,7 @@ ModuleClaims UmxClaims(const unsigned char* data, size_t size) {
             break;
         importNames.push_back(name(objectName));
     }
-    bool music = false;
+    bool found = false;
     at = U32(data + 24);
     for (uint64_t i = 0, n = U32(data + 20); i < n; ++i) {
         int64_t objectClass, super, objectName, serialSize, serialOffset = 0;
@@ -278,21 +286,25 @@ ModuleClaims UmxClaims(const unsigned char* data, size_t size) {
             return {};
         if (serialSize > 0 && !pkg.Index(at, serialOffset)) return {};
         const uint64_t cls = static_cast<uint64_t>(-objectClass - 1);
-        if (objectClass >= 0 || cls >= importNames.size() || strcasecmp(importNames[cls].c_str(), "Music") != 0)
+        const bool music = objectClass < 0 && cls < importNames.size() && strcasecmp(importNames[cls].c_str(), "Music") == 0;
+        if (serialSize <= 0 || serialOffset < 0 || static_cast<uint64_t>(serialOffset) >= size) {
+            if (music) return {};
             continue;
-        if (serialSize <= 0 || serialOffset < 0 || static_cast<uint64_t>(serialOffset) >= size) continue;
+        }
         const unsigned char* object = data + serialOffset;
         const size_t length = std::min<uint64_t>(static_cast<uint64_t>(serialSize), size - serialOffset);
-        // The module follows the object's property list and its own size, a few packed indexes.
-        ModuleClaims inner;
-        for (size_t k = 0; k < std::min<size_t>(length, 32) && inner.format == ModuleFormat::kNone; ++k)
-            inner = PlainClaims(object + k, length - k, true);
-        if (inner.format == ModuleFormat::kNone) return {};
-        music = true;
-        c.sampleBytes += inner.sampleBytes;
-        c.patternCells += inner.patternCells;
+        bool module = false;
+        for (size_t k = 0; k < std::min<size_t>(length, 32); ++k) {
+            const ModuleClaims inner = PlainClaims(object + k, length - k, true);
+            if (inner.format == ModuleFormat::kNone) continue;
+            module = true;
+            c.sampleBytes += inner.sampleBytes;
+            c.patternCells += inner.patternCells;
+        }
+        if (music && !module) return {};
+        found = found || module;
     }
-    return music ? c : ModuleClaims{};
+    return found ? c : ModuleClaims{};
 }
 
 }  // namespace

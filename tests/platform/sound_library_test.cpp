@@ -841,8 +841,12 @@ TEST_F(SoundLibrary, MusicOfTheLibraryFormatsOnlyAndWithinItsSampleClaims) {
         bool loads;
         int peak = 500;  // of the first quarter second played (packed data here is silence)
     };
+    // A file without a MOD tag is a 15-sample MOD only when its header is one in every field.
+    auto untidy = MakeModOfSamples(15, 500);
+    untidy[15] = 'x';  // a title's byte after its end
     const Module played[] = {{"mod", MakeModOfSamples(31, 500), 31 * 1000, true},
                              {"15-sample mod", MakeModOfSamples(15, 500), 15 * 1000, true},
+                             {"15-sample mod, untidy", untidy, 0, false},
                              {"s3m", MakeS3m(40, 3000), 40 * 3000, true},
                              {"s3m 16-bit stereo", MakeS3m(40, 3000, 6), 40 * 3000 * 4, true},
                              {"xm", MakeXm(20, 3, 2000), 60 * 2000, true},
@@ -853,6 +857,7 @@ TEST_F(SoundLibrary, MusicOfTheLibraryFormatsOnlyAndWithinItsSampleClaims) {
                              {"mtm", MakeMtm(30, 3000), 30 * 3000, true},
                              {"umx of it", MakeUmx(MakeItOfSamples(20, 3000)), 20 * 3000, true},
                              {"umx of xm", MakeUmx(MakeXm(5, 2, 2000)), 10 * 2000, true},
+                             {"umx 69 of it", MakeUmx(MakeItOfSamples(20, 3000), 69), 20 * 3000, true},
                              {"umx of s3m", MakeUmx(MakeS3m(5, 2000)), 5 * 2000, true},
                              {"umx of mod", MakeUmx(MakeModOfSamples(31, 500)), 31 * 1000, true},
                              // The most sample data, and a sample more, shared or packed.

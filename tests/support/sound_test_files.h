@@ -490,25 +490,31 @@ inline std::vector<unsigned char> MakeMtm(int samples, int bytes) {
     return w.m;
 }
 
-// An Unreal package (version 61) holding one "Music" object: the given module.
-inline std::vector<unsigned char> MakeUmx(const std::vector<unsigned char>& module) {
+// An Unreal package (of version 61, or 69: names with their lengths) holding one "Music"
+// object: the given module.
+inline std::vector<unsigned char> MakeUmx(const std::vector<unsigned char>& module, int version = 61) {
     ModuleWriter w;
     auto index = [&](uint32_t v) {
         w.u8((v & 0x3F) | (v > 0x3F ? 0x40 : 0));
         for (v >>= 6; v; v >>= 7) w.u8((v & 0x7F) | (v > 0x7F ? 0x80 : 0));
     };
-    w.u32(0x9E2A83C1), w.u16(61), w.u16(0), w.u32(0);
+    w.u32(0x9E2A83C1), w.u16(version), w.u16(0), w.u32(0);
     const size_t counts = w.m.size();
     w.zeros(32);
     w.at32(counts, 5), w.at32(counts + 4, static_cast<uint32_t>(w.m.size()));
-    for (const char* n : {"None", "Music", "Core", "Class", "fwtune"}) w.put(n, strlen(n) + 1), w.u32(0);
+    for (const char* n : {"None", "Music", "Core", "Class", "fwtune"}) {
+        if (version >= 64) w.u8(static_cast<int>(strlen(n) + 1));
+        w.put(n, strlen(n) + 1), w.u32(0);
+    }
     w.at32(counts + 16, 1), w.at32(counts + 20, static_cast<uint32_t>(w.m.size()));
     index(2), index(3), w.u32(0), index(1);  // Core.Class Music
     const size_t object = w.m.size();
     std::vector<unsigned char> body;
     {
         ModuleWriter b;
-        b.u8(0), b.u8(0);  // no properties ("None"), then an index of the object's own
+        b.u8(0);  // no properties ("None"), then an index or 4 bytes of the object's own
+        if (version >= 62) b.u32(0);
+        else b.u8(0);
         const uint32_t n = static_cast<uint32_t>(module.size());
         b.u8((n & 0x3F) | (n > 0x3F ? 0x40 : 0));
         for (uint32_t v = n >> 6; v; v >>= 7) b.u8((v & 0x7F) | (v > 0x7F ? 0x80 : 0));
