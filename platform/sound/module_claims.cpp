@@ -1,8 +1,8 @@
 #include "platform/sound/module_claims.h"
 
-#include <algorithm>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
