@@ -884,6 +884,18 @@ TEST_F(SoundLibrary, MusicOfTheLibraryFormatsOnlyAndWithinItsSampleClaims) {
         EXPECT_GE(Peak(lib.Mix(kRate / 4), 0), c.peak);
         lib.BASS_MusicFree(m);
     }
+    // The pattern cells each claims: 64 rows of the channels its loader sizes a pattern for.
+    const std::pair<std::vector<unsigned char>, uint64_t> cells[] = {{MakeModOfSamples(31, 50), 64 * 4},
+                                                                     {MakeS3m(2, 100), 64 * 32},
+                                                                     {MakeXm(1, 1, 100), 64 * 4},
+                                                                     {MakeItOfSamples(2, 100), 64 * 64},
+                                                                     {MakeMtm(2, 100), 64 * 32}};
+    for (const auto& [file, claimed] : cells) {
+        HMUSIC m = lib.BASS_MusicLoad(TRUE, file.data(), 0, static_cast<DWORD>(file.size()), 0x420200, 0);
+        EXPECT_NE(m, 0u);
+        EXPECT_EQ(Work().modulePatternCells, claimed);
+        lib.BASS_MusicFree(m);
+    }
     // Packed: "MO3" and a version, then the packed module, whose claims are not read.
     auto mo3 = MakeXm(2, 1, 1000);
     mo3.insert(mo3.begin(), {'M', 'O', '3', 5, 0, 0, 1, 0});
