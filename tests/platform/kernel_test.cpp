@@ -9,6 +9,8 @@
 #include <string>
 
 #include "platform/backend/headless.h"
+#include "platform/ledger/ledger.h"
+#include "platform/ledger/ledger_link.h"
 #include "platform/win32/win32.h"
 
 namespace {
@@ -233,3 +235,35 @@ TEST_F(KernelTest, StockObjectsAreSmallStableTokens) {
 }
 
 }  // namespace
+
+// The ledger refuses what would pass its total, with nothing taken, and a shared object loaded
+// at run time finds the program's own ledger, not one of its own.
+TEST(Ledger, RefusesPastItsTotalAndIsSharedWithLoadedLibraries) {
+    namespace ledger = platform::ledger;
+    uint64_t before = ledger::Held();
+    uint64_t old = ledger::SetTotal(before + 1000);
+    EXPECT_TRUE(ledger::Take(600));
+    EXPECT_FALSE(ledger::Take(401));
+    EXPECT_TRUE(ledger::Take(400));
+    EXPECT_FALSE(ledger::Take(1));
+    EXPECT_FALSE(ledger::Take(UINT64_MAX));  // no wrap past the total
+    ledger::Give(1000);
+    {
+        ledger::Hold big(2000);
+        EXPECT_FALSE(big);
+        EXPECT_EQ(big.bytes(), 0u);
+        ledger::Hold fits(700);
+        EXPECT_TRUE(fits);
+        EXPECT_EQ(ledger::Held(), before + 700);
+        ledger::Hold moved(std::move(fits));
+        EXPECT_EQ(ledger::Held(), before + 700);
+    }
+    EXPECT_EQ(ledger::Held(), before);
+    ledger::SetTotal(old);
+
+    EXPECT_EQ(platform::ledger::link::Resolve().take, &FW_LedgerTake);
+    EXPECT_TRUE(platform::ledger::link::Take(10));
+    EXPECT_EQ(ledger::Held(), before + 10);
+    platform::ledger::link::Give(10);
+    EXPECT_EQ(ledger::Held(), before);
+}
