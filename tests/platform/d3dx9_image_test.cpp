@@ -228,8 +228,8 @@ TEST_F(Images, ProgressiveJpegsLoadUpToTheScanLimit) {
 // Files that claim a 4096 x 4096 picture and hold no coded data, whose blocks libjpeg decodes
 // from nothing. One pass over them (a baseline file of 150 bytes) loads. Restarts whose markers
 // are not in the file are refused at the first past kMaxJpegRestartsMissing: 100 arithmetic-
-// coded scans with a restart every MCU (1.1 KB) cost 1.5 s before, each restart resetting the
-// decoder. With the markers there, two bytes a restart, such a file loads.
+// coded scans with a restart every MCU would take 1.1 KB to ask 26 million blocks and as many
+// restarts, each resetting the decoder. With the markers there, two bytes a restart, it loads.
 TEST_F(Images, JpegsWithoutTheirDataCostOnePassAtMost) {
     Make();
     IDirect3DTexture9* t = nullptr;
