@@ -1,11 +1,17 @@
 #include <minizip/unzip.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <random>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/engine_impl.h"
 #include "platform/win32/regular_file.h"
@@ -25,21 +31,176 @@ bool IsAbsolute(const char* name) {
 }
 
 // minizip's stdio file functions, but a pack must be a regular file: a named pipe would block
-// the open. The file's size goes to the uint64_t that `opaque` points at, if any.
+// the open. The file's stamp goes to the FileStamp that `opaque` points at.
 voidpf ZCALLBACK OpenRegularPack(voidpf opaque, const void* path, int) {
-    return platform::OpenRegularFileStream(static_cast<const char*>(path), static_cast<uint64_t*>(opaque));
+    std::FILE* f = platform::OpenRegularFileStream(static_cast<const char*>(path));
+    if (f && !platform::StampOf(f, static_cast<platform::FileStamp*>(opaque))) {
+        std::fclose(f);
+        return nullptr;
+    }
+    return f;
 }
 
-// Archives are opened through the layer's path translation: stored pack paths are
-// upper-cased Windows paths. `bytes`, when given, receives the pack file's size.
-unzFile OpenPack(const char* path, uint64_t* bytes = nullptr) {
-    std::string real = platform::TranslatePath(path);
-    if (real.empty()) return nullptr;
+// Opens the pack file at its file-system path (found once, when the pack was attached), and
+// takes the file's stamp.
+unzFile OpenPack(const std::string& file, platform::FileStamp* stamp, ResourceWork& work) {
     zlib_filefunc64_def io;
     fill_fopen64_filefunc(&io);
     io.zopen64_file = OpenRegularPack;
-    io.opaque = bytes;
-    return unzOpen2_64(real.c_str(), &io);
+    io.opaque = stamp;
+    work.packsOpened++;
+    return unzOpen2_64(file.c_str(), &io);
+}
+
+// A keyed hash (SipHash-1-3) of packed entry names. The key is drawn once a process, so no pack
+// can be made of names that share a hash.
+uint64_t Rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+
+void SipRound(uint64_t v[4]) {
+    v[0] += v[1], v[1] = Rotl(v[1], 13), v[1] ^= v[0], v[0] = Rotl(v[0], 32);
+    v[2] += v[3], v[3] = Rotl(v[3], 16), v[3] ^= v[2];
+    v[0] += v[3], v[3] = Rotl(v[3], 21), v[3] ^= v[0];
+    v[2] += v[1], v[1] = Rotl(v[1], 17), v[1] ^= v[2], v[2] = Rotl(v[2], 32);
+}
+
+const uint64_t* HashKey() {
+    static const auto key = [] {
+        struct Key {
+            uint64_t k[2];
+        } key = {{0x9E3779B97F4A7C15u, static_cast<uint64_t>(
+                                           std::chrono::steady_clock::now().time_since_epoch().count())}};
+        try {
+            std::random_device device;
+            for (uint64_t& k : key.k) k ^= static_cast<uint64_t>(device()) << 32 | device();
+        } catch (...) {
+            // No source of randomness: the clock's key stands.
+        }
+        return key;
+    }();
+    return key.k;
+}
+
+uint64_t NameHash(const char* name) {
+    const uint64_t* key = HashKey();
+    uint64_t v[4] = {key[0] ^ 0x736F6D6570736575u, key[1] ^ 0x646F72616E646F6Du, key[0] ^ 0x6C7967656E657261u,
+                     key[1] ^ 0x7465646279746573u};
+    const auto* p = reinterpret_cast<const unsigned char*>(name);
+    const size_t n = std::strlen(name);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w = 0;
+        for (int j = 0; j < 8; ++j) w |= static_cast<uint64_t>(p[i + j]) << (8 * j);
+        v[3] ^= w;
+        SipRound(v);
+        v[0] ^= w;
+    }
+    uint64_t last = static_cast<uint64_t>(n) << 56;
+    for (size_t j = 0; i + j < n; ++j) last |= static_cast<uint64_t>(p[i + j]) << (8 * j);
+    v[3] ^= last;
+    SipRound(v);
+    v[0] ^= last;
+    v[2] ^= 0xFF;
+    for (int r = 0; r < 3; ++r) SipRound(v);
+    return v[0] ^ v[1] ^ v[2] ^ v[3];
+}
+
+// Real packs hold thousands of entries and the largest archives a few million; 8M entries keep
+// one pack's index at 128 MB of a 32-bit process, and its directory alone is over 380 MB.
+constexpr uint64_t kMaxPackEntries = uint64_t(1) << 23;
+
+// The smallest directory record: its fixed part, with no name, extra field or comment.
+constexpr uint64_t kDirectoryRecordBytes = 46;
+
+}  // namespace
+
+// An entry of a pack's index: the hash of its packed name and where its directory record is.
+struct PackSlot {
+    uint64_t hash;
+    uint64_t record;
+    bool operator<(const PackSlot& o) const { return hash != o.hash ? hash < o.hash : record < o.record; }
+};
+
+// What attaching a pack read of it: its file, the file's stamp then, and its entries sorted by
+// hash and, among equal hashes, in the directory's order (records lie in it one after another).
+struct PackIndex {
+    std::string file;
+    platform::FileStamp stamp;
+    std::vector<PackSlot> slots;
+    uint64_t Bytes() const { return sizeof(PackIndex) + file.capacity() + slots.capacity() * sizeof(PackSlot); }
+};
+
+struct PackPaths {
+    std::unordered_set<std::string> paths;
+};
+
+namespace {
+
+// Walks the directory of the pack file once and indexes every entry by its packed name. Null
+// when the file is no zip archive or holds more entries than the limit.
+PackIndex* IndexPack(std::string file, ResourceWork& work) {
+    auto index = std::make_unique<PackIndex>();
+    index->file = std::move(file);
+    unzFile zip = OpenPack(index->file, &index->stamp, work);
+    if (!zip) return nullptr;
+    unz_global_info64 global;
+    bool ok = unzGetGlobalInfo64(zip, &global) == UNZ_OK;
+    // Room for the count the archive claims, but no more than its file can hold records.
+    if (ok)
+        index->slots.reserve(static_cast<size_t>(
+            std::min({static_cast<uint64_t>(global.number_entry), index->stamp.bytes / kDirectoryRecordBytes, kMaxPackEntries})));
+    uint64_t walked = 0;
+    int done = unzGoToFirstFile(zip);
+    while (ok && done == UNZ_OK) {
+        char stored[MAX_PATH + 1];
+        unz_file_info64 info;
+        if (unzGetCurrentFileInfo64(zip, &info, stored, MAX_PATH, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+        work.entriesExamined++;
+        if (++walked > kMaxPackEntries) ok = false;
+        // Names of 260 characters or more are cut by the reader and match nothing.
+        if (ok && info.size_filename < MAX_PATH) {
+            stored[info.size_filename] = 0;
+            PackName(stored);
+            index->slots.push_back({NameHash(stored), unzGetOffset64(zip)});
+        }
+        done = unzGoToNextFile(zip);
+    }
+    unzClose(zip);
+    if (!ok) return nullptr;
+    std::sort(index->slots.begin(), index->slots.end());
+    if (index->slots.capacity() > index->slots.size() + index->slots.size() / 4) index->slots.shrink_to_fit();
+    return index.release();
+}
+
+// The entries of an attached pack whose names hash as a wanted name's, in directory order.
+struct Candidates {
+    const PackSlot* next;
+    const PackSlot* end;
+};
+
+// Opens the pack when its index holds candidates for the hash and its file is the one that was
+// attached; otherwise null, and a pack changed since attaching is passed over as a missing one.
+unzFile OpenCandidates(const PackIndex& index, uint64_t hash, Candidates* found, uint64_t* packBytes,
+                       ResourceWork& work) {
+    auto range = std::equal_range(index.slots.begin(), index.slots.end(), PackSlot{hash, 0},
+                                  [](const PackSlot& a, const PackSlot& b) { return a.hash < b.hash; });
+    if (range.first == range.second) return nullptr;
+    platform::FileStamp now;
+    unzFile zip = OpenPack(index.file, &now, work);
+    if (zip && !(now == index.stamp)) {
+        unzClose(zip);
+        return nullptr;
+    }
+    *found = {&*range.first, &*range.first + (range.second - range.first)};
+    *packBytes = now.bytes;
+    return zip;
+}
+
+// Makes the next candidate the pack's current entry: UNZ_OK, or anything else when none is left
+// or its record cannot be read.
+int NextCandidate(unzFile zip, Candidates* found, ResourceWork& work) {
+    if (found->next == found->end) return UNZ_END_OF_LIST_OF_FILE;
+    work.entriesExamined++;
+    return unzSetOffset64(zip, (found->next++)->record);
 }
 
 // Deflate writes at least 2 bits for a match of at most 258 bytes, so no stream inflates to
@@ -171,11 +332,13 @@ void* EngineImpl::Resource_Load(const char* filename, DWORD* size) {
         char wanted[MAX_PATH];
         std::strcpy(wanted, filename);
         PackName(wanted);
+        const uint64_t hash = NameHash(wanted);
         for (ResourcePack* pack = packs; pack; pack = pack->next) {
             uint64_t packBytes = 0;
-            unzFile zip = OpenPack(pack->path, &packBytes);
+            Candidates found;
+            unzFile zip = OpenCandidates(*pack->index, hash, &found, &packBytes, resourceWork);
             if (!zip) continue;
-            int done = unzGoToFirstFile(zip);
+            int done = NextCandidate(zip, &found, resourceWork);
             while (done == UNZ_OK) {
                 char stored[MAX_PATH + 1];
                 unz_file_info info;
@@ -220,7 +383,7 @@ void* EngineImpl::Resource_Load(const char* filename, DWORD* size) {
                         return block;
                     }
                 }
-                done = unzGoToNextFile(zip);
+                done = NextCandidate(zip, &found, resourceWork);
             }
             unzClose(zip);
         }
@@ -256,29 +419,58 @@ bool EngineImpl::Resource_AttachPack(const char* filename, const char* password)
     if (password && std::strlen(password) >= sizeof(ResourcePack::password)) return false;
     char* path = Resource_FullPath(filename);
     if (!path[0]) return false;
-    PackName(path);
-    for (ResourcePack* pack = packs; pack; pack = pack->next)
-        if (std::strcmp(pack->path, path) == 0) return false;
-    unzFile zip = OpenPack(path);
-    if (!zip) return false;
-    unzClose(zip);
+    try {
+        // The file is found once, by the name as given: its parts that are spelt as on disk
+        // need no case-blind search, and later loads go straight to it.
+        std::string file = platform::TranslatePath(path);
+        PackName(path);
+        if (packPaths && packPaths->paths.count(path)) return false;
+        std::unique_ptr<PackIndex> index(IndexPack(std::move(file), resourceWork));
+        if (!index) return false;
+        auto pack = std::make_unique<ResourcePack>();
+        if (!packPaths) packPaths = new PackPaths;
+        packPaths->paths.insert(path);  // the last step that may fail
 
-    auto* pack = new ResourcePack;
-    std::memcpy(pack->path, path, sizeof(pack->path));
-    std::snprintf(pack->password, sizeof(pack->password), "%s", password ? password : "");
-    pack->next = packs;
-    packs = pack;
-    return true;
+        std::memcpy(pack->path, path, sizeof(pack->path));
+        std::snprintf(pack->password, sizeof(pack->password), "%s", password ? password : "");
+        resourceWork.indexBytes += index->Bytes();
+        pack->index = index.release();
+        pack->next = packs;
+        packs = pack.release();
+        return true;
+    } catch (...) {
+        // No memory for the index or the records: the pack is not attached.
+        if (packPaths && packPaths->paths.empty()) {
+            delete packPaths;
+            packPaths = nullptr;
+        }
+        return false;
+    }
+}
+
+// Takes a pack's record out of the engine's books and deletes it.
+static void DeletePack(ResourcePack* gone, PackPaths*& paths, ResourceWork& work) {
+    if (paths) {
+        paths->paths.erase(gone->path);
+        if (paths->paths.empty()) {
+            delete paths;
+            paths = nullptr;
+        }
+    }
+    work.indexBytes -= gone->index->Bytes();
+    delete gone->index;
+    delete gone;
 }
 
 void EngineImpl::Resource_RemovePack(const char* filename) {
     char* path = Resource_FullPath(filename);
     PackName(path);
+    if (!packPaths || !packPaths->paths.count(path)) return;
     for (ResourcePack** link = &packs; *link; link = &(*link)->next) {
         if (std::strcmp((*link)->path, path) == 0) {
             ResourcePack* gone = *link;
             *link = gone->next;
-            delete gone;
+            DeletePack(gone, packPaths, resourceWork);
             return;
         }
     }
@@ -288,7 +480,7 @@ void EngineImpl::Resource_RemoveAllPacks() {
     while (packs) {
         ResourcePack* gone = packs;
         packs = gone->next;
-        delete gone;
+        DeletePack(gone, packPaths, resourceWork);
     }
 }
 
