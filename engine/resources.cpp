@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <unordered_set>
@@ -30,24 +31,104 @@ bool IsAbsolute(const char* name) {
     return name[0] == '\\' || name[0] == '/' || (name[0] && name[1] == ':');
 }
 
-// minizip's stdio file functions, but a pack must be a regular file: a named pipe would block
-// the open. The file's stamp goes to the FileStamp that `opaque` points at.
-voidpf ZCALLBACK OpenRegularPack(voidpf opaque, const void* path, int) {
+// A pack file read through a window of its bytes. minizip seeks before nearly every small read
+// (each directory record, each step of its search for the end records, backwards through the
+// last 64 KB), which a stdio stream would answer by reading the file again each time. A pack
+// must be a regular file: a named pipe would block the open.
+struct PackStream {
+    std::FILE* file;
+    uint64_t bytes;       // the file's size when opened
+    uint64_t pos = 0;     // where the next read starts
+    uint64_t start = 0;   // the file offset of window[0]
+    size_t length = 0;    // bytes held in the window
+    bool failed = false;  // a read of the file failed
+    unsigned char window[64 * 1024];
+};
+
+// Opens the file and takes its stamp into the FileStamp that `opaque` points at.
+voidpf ZCALLBACK OpenPackStream(voidpf opaque, const void* path, int) {
+    auto* stamp = static_cast<platform::FileStamp*>(opaque);
     std::FILE* f = platform::OpenRegularFileStream(static_cast<const char*>(path));
-    if (f && !platform::StampOf(f, static_cast<platform::FileStamp*>(opaque))) {
-        std::fclose(f);
+    auto* s = f && platform::StampOf(f, stamp) ? new (std::nothrow) PackStream : nullptr;
+    if (!s) {
+        if (f) std::fclose(f);
         return nullptr;
     }
-    return f;
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    s->file = f;
+    s->bytes = stamp->bytes;
+    return s;
 }
+
+// Fills the window with the file's bytes at `pos`: from it on, or, for a read just before the
+// window held (a search backwards), ending after its `size` bytes.
+bool FillWindow(PackStream* s, uint64_t size) {
+    const uint64_t span = sizeof(s->window);
+    uint64_t from = s->pos;
+    if (s->length && s->pos < s->start && s->start - s->pos <= span / 2)
+        from = s->pos + size > span ? s->pos + size - span : 0;
+    s->length = 0;
+    s->start = from;
+    if (fseeko(s->file, static_cast<off_t>(from), SEEK_SET) != 0) return false;
+    s->length = std::fread(s->window, 1, sizeof(s->window), s->file);
+    return !std::ferror(s->file);
+}
+
+uLong ZCALLBACK ReadPackStream(voidpf, voidpf stream, void* buf, uLong size) {
+    auto* s = static_cast<PackStream*>(stream);
+    auto* out = static_cast<unsigned char*>(buf);
+    uLong done = 0;
+    while (done < size) {
+        const uint64_t want = size - done;
+        if (s->pos < s->start || s->pos >= s->start + s->length) {
+            if (want >= sizeof(s->window)) {  // large reads (entry data) go straight to the file
+                if (fseeko(s->file, static_cast<off_t>(s->pos), SEEK_SET) != 0) break;
+                size_t got = std::fread(out + done, 1, static_cast<size_t>(want), s->file);
+                s->failed |= std::ferror(s->file) != 0;
+                s->pos += got;
+                done += got;
+                break;
+            }
+            if (!FillWindow(s, want)) s->failed = true;
+            if (s->pos < s->start || s->pos >= s->start + s->length) break;  // the end of the file
+        }
+        const uint64_t at = s->pos - s->start;
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(want, s->length - at));
+        std::memcpy(out + done, s->window + at, n);
+        s->pos += n;
+        done += n;
+    }
+    return done;
+}
+
+uLong ZCALLBACK WritePackStream(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T ZCALLBACK TellPackStream(voidpf, voidpf stream) { return static_cast<PackStream*>(stream)->pos; }
+
+long ZCALLBACK SeekPackStream(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    auto* s = static_cast<PackStream*>(stream);
+    uint64_t base = origin == ZLIB_FILEFUNC_SEEK_CUR ? s->pos : origin == ZLIB_FILEFUNC_SEEK_END ? s->bytes : 0;
+    if (origin != ZLIB_FILEFUNC_SEEK_SET && origin != ZLIB_FILEFUNC_SEEK_CUR && origin != ZLIB_FILEFUNC_SEEK_END)
+        return -1;
+    if (offset > UINT64_MAX - base) return -1;
+    s->pos = base + offset;
+    return 0;
+}
+
+int ZCALLBACK ClosePackStream(voidpf, voidpf stream) {
+    auto* s = static_cast<PackStream*>(stream);
+    std::fclose(s->file);
+    delete s;
+    return 0;
+}
+
+int ZCALLBACK ErrorPackStream(voidpf, voidpf stream) { return static_cast<PackStream*>(stream)->failed ? 1 : 0; }
 
 // Opens the pack file at its file-system path (found once, when the pack was attached), and
 // takes the file's stamp.
 unzFile OpenPack(const std::string& file, platform::FileStamp* stamp, ResourceWork& work) {
-    zlib_filefunc64_def io;
-    fill_fopen64_filefunc(&io);
-    io.zopen64_file = OpenRegularPack;
-    io.opaque = stamp;
+    zlib_filefunc64_def io = {OpenPackStream, ReadPackStream, WritePackStream, TellPackStream,
+                              SeekPackStream,  ClosePackStream, ErrorPackStream, stamp};
     work.packsOpened++;
     return unzOpen2_64(file.c_str(), &io);
 }
