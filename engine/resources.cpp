@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/engine_impl.h"
+#include "platform/ledger/ledger.h"
 #include "platform/win32/regular_file.h"
 
 namespace {
@@ -203,11 +204,27 @@ struct PackSlot {
 
 // What attaching a pack read of it: its file, the file's stamp then, and its entries sorted by
 // hash and, among equal hashes, in the directory's order (records lie in it one after another).
+// The slots' room is taken from the ledger before it is allocated.
 struct PackIndex {
     std::string file;
     platform::FileStamp stamp;
     std::vector<PackSlot> slots;
+    uint64_t held = 0;  // bytes taken from the ledger for the slots
+    PackIndex() = default;
+    PackIndex(const PackIndex&) = delete;
+    PackIndex& operator=(const PackIndex&) = delete;
+    ~PackIndex() { platform::ledger::Give(held); }
     uint64_t Bytes() const { return sizeof(PackIndex) + file.capacity() + slots.capacity() * sizeof(PackSlot); }
+    // Room for `count` slots; false, with nothing changed, when the ledger refuses it.
+    bool Reserve(uint64_t count) {
+        const uint64_t bytes = count * sizeof(PackSlot);
+        if (bytes > held) {
+            if (!platform::ledger::Take(bytes - held)) return false;
+            held = bytes;
+        }
+        slots.reserve(static_cast<size_t>(count));
+        return true;
+    }
 };
 
 struct PackPaths {
@@ -217,18 +234,19 @@ struct PackPaths {
 namespace {
 
 // Walks the directory of the pack file once and indexes every entry by its packed name. Null
-// when the file is no zip archive or holds more entries than the limit.
+// when the file is no zip archive, holds more entries than the limit, or the ledger refuses
+// the index's room.
 PackIndex* IndexPack(std::string file, ResourceWork& work) {
     auto index = std::make_unique<PackIndex>();
     index->file = std::move(file);
     unzFile zip = OpenPack(index->file, &index->stamp, work);
     if (!zip) return nullptr;
+    std::unique_ptr<void, int (*)(unzFile)> closing(zip, unzClose);  // also when no memory is left
     unz_global_info64 global;
     bool ok = unzGetGlobalInfo64(zip, &global) == UNZ_OK;
     // Room for the count the archive claims, but no more than its file can hold records.
-    if (ok)
-        index->slots.reserve(static_cast<size_t>(
-            std::min({static_cast<uint64_t>(global.number_entry), index->stamp.bytes / kDirectoryRecordBytes, kMaxPackEntries})));
+    ok = ok && index->Reserve(std::min({static_cast<uint64_t>(global.number_entry),
+                                        index->stamp.bytes / kDirectoryRecordBytes, kMaxPackEntries}));
     uint64_t walked = 0;
     int done = unzGoToFirstFile(zip);
     while (ok && done == UNZ_OK) {
@@ -239,16 +257,26 @@ PackIndex* IndexPack(std::string file, ResourceWork& work) {
         if (++walked > kMaxPackEntries) ok = false;
         // Names of 260 characters or more are cut by the reader and match nothing.
         if (ok && info.size_filename < MAX_PATH) {
+            std::vector<PackSlot>& slots = index->slots;
+            if (slots.size() == slots.capacity())
+                ok = index->Reserve(std::min<uint64_t>(std::max<size_t>(2 * slots.size(), 1024), kMaxPackEntries));
             stored[info.size_filename] = 0;
             PackName(stored);
-            index->slots.push_back({NameHash(stored), unzGetOffset64(zip)});
+            if (ok) slots.push_back({NameHash(stored), unzGetOffset64(zip)});
         }
         done = unzGoToNextFile(zip);
     }
-    unzClose(zip);
+    closing.reset();
     if (!ok) return nullptr;
     std::sort(index->slots.begin(), index->slots.end());
-    if (index->slots.capacity() > index->slots.size() + index->slots.size() / 4) index->slots.shrink_to_fit();
+    if (index->slots.capacity() > index->slots.size() + index->slots.size() / 4) {
+        index->slots.shrink_to_fit();
+        const uint64_t room = index->slots.capacity() * sizeof(PackSlot);
+        if (room < index->held) {
+            platform::ledger::Give(index->held - room);
+            index->held = room;
+        }
+    }
     return index.release();
 }
 

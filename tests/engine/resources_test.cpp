@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/engine_impl.h"
+#include "platform/ledger/ledger.h"
 #include "tests/support/resources_support.h"
 
 namespace {
@@ -408,6 +409,15 @@ TEST_F(Resources, PackLookupWorkDoesNotGrowWithEntriesOrPacks) {
     for (int i = 0; i < kEntries; ++i) entries.push_back({"f/" + std::to_string(i), std::to_string(i), "", false});
     ASSERT_TRUE(WriteZip(dir.path() + "big.zip", entries));
     ResourceWork& work = engine->resourceWork;
+    namespace ledger = platform::ledger;
+    const uint64_t held = ledger::Held();
+    // The index's room is taken from the ledger first: with too little left the pack is not
+    // attached, and nothing stays taken.
+    const uint64_t total = ledger::SetTotal(held + kEntries * 16u / 2);
+    EXPECT_FALSE(engine->Resource_AttachPack((dir.name() + "\\big.zip").c_str()));
+    EXPECT_EQ(ledger::Held(), held);
+    ledger::SetTotal(total);
+
     const ResourceWork before = work;
     long listed = Listings();
     ASSERT_TRUE(engine->Resource_AttachPack((dir.name() + "\\big.zip").c_str()));
@@ -416,6 +426,7 @@ TEST_F(Resources, PackLookupWorkDoesNotGrowWithEntriesOrPacks) {
     EXPECT_EQ(Listings(), listed);
     // The index holds a hash and a place for each entry, not its name.
     EXPECT_LE(work.indexBytes - before.indexBytes, kEntries * 16u + 1024u);
+    EXPECT_EQ(ledger::Held() - held, kEntries * 16u);
 
     const ResourceWork attached = work;
     EXPECT_EQ(Load("F\\19999"), "19999");
@@ -428,6 +439,7 @@ TEST_F(Resources, PackLookupWorkDoesNotGrowWithEntriesOrPacks) {
     EXPECT_EQ(work.packsOpened - attached.packsOpened, 2u);
     engine->Resource_RemoveAllPacks();
     EXPECT_EQ(work.indexBytes, before.indexBytes);
+    EXPECT_EQ(ledger::Held(), held);
 
     // 200 packs of one folder, attached by the names they have: no folder is listed to find
     // them, then or later. A missing name opens none and lists only what the disk needs.
