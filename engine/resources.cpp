@@ -70,7 +70,7 @@ bool FillWindow(PackStream* s, uint64_t size) {
         from = s->pos + size > span ? s->pos + size - span : 0;
     s->length = 0;
     s->start = from;
-    if (fseeko(s->file, static_cast<off_t>(from), SEEK_SET) != 0) return false;
+    if (std::fseek(s->file, static_cast<long>(from), SEEK_SET) != 0) return false;
     s->length = std::fread(s->window, 1, sizeof(s->window), s->file);
     return !std::ferror(s->file);
 }
@@ -83,7 +83,7 @@ uLong ZCALLBACK ReadPackStream(voidpf, voidpf stream, void* buf, uLong size) {
         const uint64_t want = size - done;
         if (s->pos < s->start || s->pos >= s->start + s->length) {
             if (want >= sizeof(s->window)) {  // large reads (entry data) go straight to the file
-                if (fseeko(s->file, static_cast<off_t>(s->pos), SEEK_SET) != 0) break;
+                if (std::fseek(s->file, static_cast<long>(s->pos), SEEK_SET) != 0) break;
                 size_t got = std::fread(out + done, 1, static_cast<size_t>(want), s->file);
                 s->failed |= std::ferror(s->file) != 0;
                 s->pos += got;
