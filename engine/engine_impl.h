@@ -31,10 +31,22 @@ struct StreamNode {
     StreamNode* next;
 };
 
+struct PackIndex;  // resources.cpp: the pack's file and its entries by name, read when attached
+
 struct ResourcePack {
     char path[MAX_PATH];
     char password[64];
     ResourcePack* next;
+    PackIndex* index;
+};
+
+struct PackPaths;  // resources.cpp: the paths of the attached packs
+
+// Work of the resource family, counted for tests.
+struct ResourceWork {
+    uint64_t packsOpened = 0;      // pack files opened, by attaching and by loads
+    uint64_t entriesExamined = 0;  // directory records read: every one when attaching, candidates when loading
+    uint64_t indexBytes = 0;       // memory held by the indexes of the attached packs
 };
 
 struct InputEventNode {
@@ -320,6 +332,8 @@ public:
     InputEventNode* spareEvents = nullptr;  // nodes of read and dropped events, for new ones
     // sound:
     // resources:
+    PackPaths* packPaths = nullptr;  // null while no pack is attached
+    ResourceWork resourceWork;
 };
 
 // The factory's process-wide values.
