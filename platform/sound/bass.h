@@ -165,6 +165,8 @@ struct FW_SoundWork {
     QWORD setupEntries;   // their codebook entries
     QWORD setupValues;    // their codebook entries times dimensions
     QWORD framesDecoded;  // frames decoded at load: to learn a stream's length, or into a sample
+    QWORD work;           // values decoded over every channel of the file, a floor 0's weighed by its order
+    QWORD decoderMemory;  // bytes a stream's decoder is taken to hold, from the file's headers
 };
 
 // Why the last call on the calling thread failed, where it is one of these; 0 otherwise.

@@ -66,6 +66,28 @@ Library& L() {
 // Why the calling thread's last call failed (FW_SoundError), 0 when for none of those reasons.
 thread_local DWORD g_lastError = 0;
 
+// The bytes of the calling thread's last sample load refused for its size or its work, until its
+// next load call: decoding them again for a stream that only decodes (the usual way to a sample
+// the loader refused) is refused at once, as the sample load was.
+struct RefusedSample {
+    bool set = false;
+    BOOL mem = FALSE;
+    const void* file = nullptr;
+    std::string path;
+    DWORD offset = 0, length = 0;
+    bool Names(BOOL m, const void* f, DWORD o, DWORD l) const {
+        if (!set || m != mem || o != offset || l != length || !f) return false;
+        return mem ? f == file : path == static_cast<const char*>(f);
+    }
+};
+thread_local RefusedSample g_refusedSample;
+
+// A load's failure for want of memory or work: the error the caller can ask for.
+void NoteRefusal() {
+    const Refusal r = LastRefusal();
+    if (r == REFUSED_MEMORY || r == REFUSED_SIZE || r == REFUSED_WORK) g_lastError = FW_SOUND_ERROR_MEMORY;
+}
+
 // Starts an entry point's call: no error yet, and the call in the journal.
 void Enter(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void Enter(const char* fmt, ...) {
@@ -542,6 +564,7 @@ HSAMPLE BASS_SampleLoad(BOOL mem, const void* file, DWORD offset, DWORD length, 
     std::unique_lock<std::mutex> g(l.lock);
     Enter("BASS_SampleLoad(%d,%u,%u,%u,0x%X)", mem, offset, length, max, flags);
     Work() = LoadWork{};
+    g_refusedSample = RefusedSample{};
     if (!l.initialised || Fault(FW_SOUND_FAULT_SAMPLE_LOAD) || !file) return 0;
     // Decoding takes a while: the mixer goes on meanwhile.
     g.unlock();
@@ -550,7 +573,18 @@ HSAMPLE BASS_SampleLoad(BOOL mem, const void* file, DWORD offset, DWORD length, 
     int64_t size;
     if (!LoadInput(mem, file, offset, length, disk, data, size)) return 0;
     std::unique_ptr<Sample> s = DecodeSample(data, size);
-    if (!s) return 0;
+    if (!s) {
+        NoteRefusal();
+        if (LastRefusal() == REFUSED_SIZE || LastRefusal() == REFUSED_WORK) {
+            g_refusedSample.set = true;
+            g_refusedSample.mem = mem;
+            g_refusedSample.file = file;
+            if (!mem) g_refusedSample.path = static_cast<const char*>(file);
+            g_refusedSample.offset = offset;
+            g_refusedSample.length = length;
+        }
+        return 0;
+    }
     s->max = std::clamp<DWORD>(max, 1, 65535);
     s->flags = (flags & (BASS_SAMPLE_LOOP | BASS_SAMPLE_OVER_VOL)) | (s->chans == 1 ? BASS_SAMPLE_MONO : 0);
     g.lock();
@@ -577,6 +611,7 @@ void* BASS_SampleCreate(DWORD length, DWORD freq, DWORD max, DWORD flags) try {
     s->max = std::clamp<DWORD>(max, 1, 65535);
     // Only the bits that describe a sample are kept; stream bits such as decode go.
     s->flags = flags & (BASS_SAMPLE_8BITS | BASS_SAMPLE_MONO | BASS_SAMPLE_LOOP | BASS_SAMPLE_OVER_VOL);
+    if (!s->held.Take(length)) return Failed(nullptr);  // the buffer's, then the sample's
     l.pendingBuf.assign(length, 0);
     l.pending = std::move(s);
     return l.pendingBuf.data();
@@ -593,6 +628,8 @@ HSAMPLE BASS_SampleCreateDone() try {
     l.pendingBuf.clear();
     if (!s || Fault(FW_SOUND_FAULT_SAMPLE_CREATE_DONE)) return 0;
     size_t n = static_cast<size_t>(s->frames) * s->chans;
+    // Held: the buffer's bytes; 8-bit data doubles as it becomes 16-bit.
+    if (n * 2 > s->held.bytes && !s->held.Take(n * 2 - s->held.bytes)) return Failed(0);
     std::vector<int16_t>& pcm = *s->pcm;
     pcm.resize(n);
     if (s->bytesPerSample == 1) {
@@ -699,6 +736,7 @@ HMUSIC BASS_MusicLoad(BOOL mem, const void* file, DWORD offset, DWORD length, DW
     std::unique_lock<std::mutex> g(l.lock);
     Enter("BASS_MusicLoad(%d,%u,%u,0x%X,%u)", mem, offset, length, flags, freq);
     Work() = LoadWork{};
+    g_refusedSample = RefusedSample{};
     if (!l.initialised || Fault(FW_SOUND_FAULT_MUSIC_LOAD) || !file) return 0;
     DWORD rate = freq ? freq : l.rate;
     // Loading and pre-scanning take a while: the mixer goes on meanwhile.
@@ -790,6 +828,9 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD le
     Enter("BASS_StreamCreateFile(%d,%u,%u,0x%X)", mem, offset, length, flags);
     Work() = LoadWork{};
     bool decode = (flags & BASS_STREAM_DECODE) != 0;
+    const bool refused = decode && g_refusedSample.Names(mem, file, offset, length);
+    g_refusedSample = RefusedSample{};
+    if (refused) return Failed(0);
     if (!l.initialised || !file) return 0;
     if (Fault(decode ? FW_SOUND_FAULT_DECODE_STREAM : FW_SOUND_FAULT_STREAM)) return 0;
     // Opening checks every link of a chained file: the mixer goes on meanwhile.
@@ -801,7 +842,10 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD le
     int64_t size;
     if (!LoadInput(mem, file, offset, length, disk, data, size)) return 0;
     std::unique_ptr<StreamChannel> st = OpenStream(data, size);
-    if (!st) return 0;
+    if (!st) {
+        NoteRefusal();
+        return 0;
+    }
     g.lock();
     if (!l.initialised) return 0;
     if (!mem) st->owned = std::move(disk);
