@@ -178,6 +178,8 @@ enum FW_SoundError {
 // Reset: faults, overrides, version, test output and journal off, global volumes 100.
 // SetJournal: whether calls are written to the journal (off until switched on).
 // Mix: only with the test output (SetManualOutput before BASS_Init); 16-bit stereo frames.
+// MostFramesMixed: the most frames the output (device or no-sound clock) mixed under one hold
+// of the library's lock since BASS_Init.
 #define FW_SOUND_TEST_ENTRY_POINTS(X)                                                              \
     X(void, FW_SoundTest_Reset, (), ())                                                             \
     X(void, FW_SoundTest_SetFault, (int fault, BOOL on), (fault, on))                               \
@@ -186,6 +188,7 @@ enum FW_SoundError {
     X(void, FW_SoundTest_SetManualOutput, (BOOL manual), (manual))                                  \
     X(DWORD, FW_SoundTest_Mix, (short* out, DWORD frames), (out, frames))                           \
     X(DWORD, FW_SoundTest_LiveHandles, (), ())                                                      \
+    X(DWORD, FW_SoundTest_MostFramesMixed, (), ())                                                  \
     X(BOOL, FW_SoundTest_StreamDataInUse, (const void* data), (data))                               \
     X(DWORD, FW_SoundTest_Journal, (char* buffer, DWORD size), (buffer, size))                      \
     X(void, FW_SoundTest_ClearJournal, (), ())                                                      \

@@ -23,6 +23,9 @@ namespace {
 
 constexpr DWORD kVersion = 0x02030000;
 constexpr size_t kJournalMax = 4096;
+// Frames of one mixing period: the most the output mixes under one hold of the lock, so no call
+// waits on the mixer for longer. Time the no-sound device could not keep up with is dropped.
+constexpr int kMixPeriod = 1024;
 
 enum Output { OUT_NONE, OUT_SDL, OUT_NULL, OUT_MANUAL };
 
@@ -50,6 +53,7 @@ struct Library {
     bool overrideOn[FW_SOUND_OVERRIDE_COUNT] = {};
     QWORD overrideValue[FW_SOUND_OVERRIDE_COUNT] = {};
     DWORD version = kVersion;
+    DWORD mostMixed = 0;  // frames the output mixed under one hold of the lock, at most
     bool manual = false;
     bool journalOn = false;
     std::deque<std::string> journal;
@@ -276,9 +280,19 @@ void MixOrSilence(short* out, int frames) {
     }
 }
 
+// Mixes frames (at most one period) for the output, under one hold of the lock.
+void MixPeriod(short* out, int frames) {
+    Library& l = L();
+    std::lock_guard<std::mutex> g(l.lock);
+    l.mostMixed = std::max(l.mostMixed, static_cast<DWORD>(frames));
+    MixOrSilence(out, frames);
+}
+
 void SDLCALL AudioCallback(void*, Uint8* stream, int len) {
-    std::lock_guard<std::mutex> g(L().lock);
-    MixOrSilence(reinterpret_cast<short*>(stream), len / 4);
+    // A device that asks for more than a period gets it a period at a time.
+    short* out = reinterpret_cast<short*>(stream);
+    for (int frames = len / 4, done = 0; done < frames; done += kMixPeriod)
+        MixPeriod(out + done * 2, std::min(kMixPeriod, frames - done));
 }
 
 // The no-sound device: mixes in step with the clock and throws the output away, so
@@ -292,17 +306,16 @@ void NullOutputThread() {
         auto now = std::chrono::steady_clock::now();
         double secs = std::chrono::duration<double>(now - last).count();
         last = now;
-        std::lock_guard<std::mutex> g(l.lock);
-        double want = secs * l.rate + carry;
-        int frames = static_cast<int>(std::min(want, static_cast<double>(l.rate)));
-        carry = want - frames;
-        if (carry > l.rate) carry = 0;
+        // What sounds decoding slower than they play could not mix in time is dropped.
+        const double want = secs * l.rate + carry;
+        const int frames = static_cast<int>(std::min(want, static_cast<double>(kMixPeriod)));
+        carry = frames < kMixPeriod ? want - frames : 0;
         try {
-            l.discard.resize(static_cast<size_t>(frames) * 2);
+            l.discard.resize(static_cast<size_t>(kMixPeriod) * 2);  // only this thread uses it
         } catch (...) {
             continue;
         }
-        MixOrSilence(l.discard.data(), frames);
+        MixPeriod(l.discard.data(), frames);
     }
 }
 
@@ -479,6 +492,7 @@ BOOL BASS_Init(int device, DWORD freq, DWORD flags, HWND, const void*) try {
         }
     }
     l.initialised = true;
+    l.mostMixed = 0;
     l.device = device;
     l.output = out;
     l.rate = freq;
@@ -1136,6 +1150,13 @@ DWORD FW_SoundTest_Mix(short* out, DWORD frames) try {
     if (!out || L().output != OUT_MANUAL) return 0;
     MixLocked(out, static_cast<int>(frames));
     return frames;
+} catch (...) {
+    return Failed(0);
+}
+
+DWORD FW_SoundTest_MostFramesMixed() try {
+    std::lock_guard<std::mutex> g(L().lock);
+    return L().mostMixed;
 } catch (...) {
     return Failed(0);
 }

@@ -39,6 +39,8 @@ struct Held {
     ~Held();
     // Takes more; false, with nothing taken, past the ledger's total.
     bool Take(uint64_t more);
+    // Gives back all but keep bytes.
+    void Trim(uint64_t keep);
 };
 
 // Decoded sound held in memory: 16-bit interleaved, 1 or 2 channels.

@@ -221,6 +221,12 @@ bool Held::Take(uint64_t more) {
     return true;
 }
 
+void Held::Trim(uint64_t keep) {
+    if (keep >= bytes) return;
+    platform::ledger::link::Give(bytes - keep);
+    bytes = keep;
+}
+
 bool ReadWholeFile(const char* path, std::vector<unsigned char>& out) {
     if (!path) return false;
     FILE* f = platform::OpenRegularFileStream(path);  // never a pipe or device, which could block
@@ -269,8 +275,9 @@ std::unique_ptr<Sample> DecodeLinks(StreamChannel& st) {
     Refusal& refusal = LastRefusal();
     auto s = std::make_unique<Sample>();
     const uint64_t bytesPerFrame = 2 * static_cast<uint64_t>(st.chans);
+    constexpr int64_t kBlock = 4096;  // decoded at a time: the data holds a block more than the claim
     if (SampleTooLarge(static_cast<uint64_t>(st.fileFrames), st.chans) ||
-        !s->held.Take(static_cast<uint64_t>(st.fileFrames) * bytesPerFrame)) {
+        !s->held.Take((static_cast<uint64_t>(st.fileFrames) + kBlock) * bytesPerFrame)) {
         refusal = REFUSED_MEMORY;  // known before decoding
         return nullptr;
     }
@@ -284,8 +291,7 @@ std::unique_ptr<Sample> DecodeLinks(StreamChannel& st) {
     s->chans = st.chans;
     s->freq = st.defFreq;
     std::vector<int16_t>& pcm = *s->pcm;
-    pcm.reserve(static_cast<size_t>(st.fileFrames) * s->chans);
-    constexpr int64_t kBlock = 4096;
+    pcm.reserve((static_cast<size_t>(st.fileFrames) + kBlock) * s->chans);
     for (;;) {
         const size_t at = pcm.size();
         const uint64_t after = (at / s->chans + kBlock) * bytesPerFrame;
@@ -311,6 +317,7 @@ std::unique_ptr<Sample> DecodeLinks(StreamChannel& st) {
     }
     s->frames = pcm.size() / s->chans;
     if (s->frames == 0) return nullptr;
+    s->held.Trim(pcm.capacity() * sizeof(int16_t));
     return s;
 }
 
