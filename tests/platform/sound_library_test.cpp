@@ -1134,12 +1134,14 @@ TEST(SoundLibraryDevices, NoSoundDeviceAndInitFaults) {
     // While a call holds the lock (a decoding stream's data decoded), the clock runs on; the
     // mixer then mixes one period under its next hold of the lock and drops the rest, so no call
     // waits on it for longer whatever plays.
-    auto ogg = MakeOgg(kRate, 2, 20 * kRate, Sine(441, kRate));
+    const auto ogg = FuzzSoundFile("corpus/sound/vorbis_8_channels_1m_frames_of_one_byte_packets.ogg");
     HSTREAM dec = lib.BASS_StreamCreateFile(TRUE, ogg.data(), 0, static_cast<DWORD>(ogg.size()), BASS_STREAM_DECODE);
-    std::vector<short> pcm(20 * kRate * 2);
+    std::vector<short> pcm(999424 * 2);
     EXPECT_EQ(lib.BASS_ChannelGetData(dec, pcm.data(), static_cast<DWORD>(pcm.size() * 2)), pcm.size() * 2);
-    const QWORD before = lib.BASS_ChannelGetPosition(c);
-    for (int i = 0; i < 200 && lib.BASS_ChannelGetPosition(c) == before; ++i) usleep(5000);
+    for (int mixes = 0; mixes < 3; ++mixes) {  // the mix that waited, and the next two
+        const QWORD before = lib.BASS_ChannelGetPosition(c);
+        for (int i = 0; i < 200 && lib.BASS_ChannelGetPosition(c) == before; ++i) usleep(2000);
+    }
     EXPECT_GT(lib.FW_SoundTest_MostFramesMixed(), 0u);
     EXPECT_LE(lib.FW_SoundTest_MostFramesMixed(), 1024u);
     lib.BASS_Free();
