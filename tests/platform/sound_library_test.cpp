@@ -707,6 +707,21 @@ TEST_F(SoundLibrary, VorbisSetupHeadersAreBoundedBeforeADecoderIsSetUp) {
         EXPECT_EQ(Work().framesDecoded, 0u);
     }
     EXPECT_GT(Work().setupBytes, 100000u * 40);
+
+    // Links whose books of lookup type 2 libvorbis keeps as a long a value (3.9 MB a link of
+    // 63 KB): what the decoder holds, reckoned from the headers, passes its limit while the
+    // setup limits still hold, and the stream is refused; up to it, the share is taken.
+    const auto quant = FuzzSoundFile("corpus/sound/setup_lookup_type_2_books_kept_as_longs.ogg");
+    ASSERT_TRUE(loads(quant));
+    const uint64_t perLink = Work().decoderMemory;
+    EXPECT_GT(perLink, Work().setupValues * 4);
+    const int most = static_cast<int>(limits::kMaxStreamDecoderBytes / perLink);
+    EXPECT_TRUE(loads(oggtest::Chain(quant, most)));
+    EXPECT_FALSE(loads(oggtest::Chain(quant, most + 2)));
+    EXPECT_GT(Work().decoderMemory, limits::kMaxStreamDecoderBytes);
+    EXPECT_LE(Work().setupEntries, limits::kMaxFileSetupEntries);
+    EXPECT_LE(Work().setupValues, limits::kMaxFileSetupValues);
+    EXPECT_LE(Work().setupBytes, limits::kMaxFileSetupBytes);
     EXPECT_EQ(lib.FW_SoundTest_LiveHandles(), 0u);
 }
 
