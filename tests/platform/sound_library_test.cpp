@@ -470,6 +470,30 @@ TEST_F(SoundLibrary, WavOggFlacAndMp3DecodeAlike) {
         EXPECT_GT(Peak(out, 0), 10000);
         lib.BASS_SampleFree(s);
     }
+    // 5.1 and 7.1 sounds play their first two channels, counted as decoded over all of them; a
+    // file of 9 channels is no sound.
+    for (Format f : {Format{"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16}, Format{"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+                     Format{"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}}) {
+        for (int chans : {6, 8, 9}) {
+            SCOPED_TRACE(std::string(f.name) + " of " + std::to_string(chans) + " channels");
+            auto file = MakeSoundFile(f.format, kRate, chans, kRate / 2, [](int i, int c) {
+                return c < 2 ? Sine(441, kRate)(i, c) : 0.0f;
+            });
+            if (file.empty()) continue;  // this libsndfile cannot write the layout
+            HSTREAM st = lib.BASS_StreamCreateFile(TRUE, file.data(), 0, static_cast<DWORD>(file.size()), 0);
+            HSAMPLE s = LoadSample(file);
+            EXPECT_EQ(s != 0, chans <= 8);
+            EXPECT_EQ(st != 0, chans <= 8);
+            if (s) {
+                EXPECT_EQ(Work().work, static_cast<QWORD>(kRate / 2) * chans);
+                HCHANNEL c = PlaySample(s);
+                EXPECT_NEAR(RisingCrossings(lib.Mix(kRate / 4), 1), 110, 3);
+                lib.BASS_ChannelStop(c);
+            }
+            lib.BASS_SampleFree(s);
+            lib.BASS_StreamFree(st);
+        }
+    }
     // A stream whose header does not tell its length (FLAC with no total in its STREAMINFO):
     // the length is learned by decoding, never the unknown count's bytes wrapped.
     auto flac = MakeSoundFile(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, kRate, 1, 5000, Sine(441, kRate));
