@@ -70,18 +70,15 @@ Library& L() {
 // Why the calling thread's last call failed (FW_SoundError), 0 when for none of those reasons.
 thread_local DWORD g_lastError = 0;
 
-// The bytes of the calling thread's last sample load refused for its size or its work, until its
-// next load call: decoding them again for a stream that only decodes (the usual way to a sample
-// the loader refused) is refused at once, as the sample load was.
+// The memory of the calling thread's last sample load refused for its size or its work, until
+// its next load call: decoding it again for a stream that only decodes (the usual way to a
+// sample the loader refused) is refused at once, as the sample load was.
 struct RefusedSample {
     bool set = false;
-    BOOL mem = FALSE;
     const void* file = nullptr;
-    std::string path;
     DWORD offset = 0, length = 0;
-    bool Names(BOOL m, const void* f, DWORD o, DWORD l) const {
-        if (!set || m != mem || o != offset || l != length || !f) return false;
-        return mem ? f == file : path == static_cast<const char*>(f);
+    bool Names(BOOL mem, const void* f, DWORD o, DWORD l) const {
+        return set && mem && f == file && o == offset && l == length;
     }
 };
 thread_local RefusedSample g_refusedSample;
@@ -589,14 +586,8 @@ HSAMPLE BASS_SampleLoad(BOOL mem, const void* file, DWORD offset, DWORD length, 
     std::unique_ptr<Sample> s = DecodeSample(data, size);
     if (!s) {
         NoteRefusal();
-        if (LastRefusal() == REFUSED_SIZE || LastRefusal() == REFUSED_WORK) {
-            g_refusedSample.set = true;
-            g_refusedSample.mem = mem;
-            g_refusedSample.file = file;
-            if (!mem) g_refusedSample.path = static_cast<const char*>(file);
-            g_refusedSample.offset = offset;
-            g_refusedSample.length = length;
-        }
+        if (mem && (LastRefusal() == REFUSED_SIZE || LastRefusal() == REFUSED_WORK))
+            g_refusedSample = RefusedSample{true, file, offset, length};
         return 0;
     }
     s->max = std::clamp<DWORD>(max, 1, 65535);

@@ -26,7 +26,7 @@ constexpr uint64_t kMaxSampleBytes = 4ull << 20;
 
 // Work of one load: values decoded over every channel of the file (into a sample, or to learn a
 // stream's length). 32M is a sample at the limit above from a stereo file, or 16 MiB (a minute
-// and a half of 44.1 kHz) from a 7.1 one; crafted files cost the decoders up to 0.35 s at it, so
+// and a half of 44.1 kHz) from a 7.1 one; crafted files cost the decoders up to 0.4 s at it, so
 // the game's start-up, a dozen effects and five tunes, stays within seconds.
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 constexpr uint64_t kMaxLoadWork = 1ull << 25;
