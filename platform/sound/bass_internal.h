@@ -202,9 +202,9 @@ struct OggPages {
     std::unordered_map<long, std::string> headers;
     // The highest order of a floor of type 0 in any link's setup header (0: none).
     uint32_t floor0Order = 0;
-    // Bytes libvorbisfile holds for the file once every link has been set up: each link's
-    // codebooks as parsed and as set up for decoding, and one link's decoder of its channels and
-    // largest block.
+    // Bytes libvorbisfile holds for the file at most: each link's codebooks, as parsed or as set
+    // up for decoding, whichever is larger, and one link's decoder of its channels and largest
+    // block.
     uint64_t decoderBytes = 0;
     uint64_t dspBytes = 0;  // of the link whose decoder holds most
 };

@@ -76,8 +76,8 @@ constexpr uint64_t kMaxFileSetupValues = 1ull << 25;
 
 // What a stream's decoder may be taken to hold (each link's codebooks, one link's buffers),
 // reckoned from its headers before the decoder is set up: a real tune a few hundred KB, 300 links
-// of oggenc's largest stereo header about 110 MB, a chain at the value limit above 150 MB as
-// floats; books of lookup type 2, which libvorbis keeps as a long a value, twice that.
+// of oggenc's largest stereo header about 110 MB, a chain at the value limit above about 140 MB
+// as floats; books of lookup type 2, which libvorbis keeps as a long a value, twice that.
 constexpr uint64_t kMaxStreamDecoderBytes = 160ull << 20;
 
 // Frames decoded to learn the length of a stream whose header does not tell it (FLAC without a
