@@ -448,6 +448,28 @@ TEST_F(DamagedData, CraftedSoundsAreDecidedAtOnce) {
     Write("crafted.mod", corpus("square.mod"));
     ExpectGameStarts(3);
     Write("tamble.res", script);
+
+    // Sounds whose decoding would cost a sample load seconds for every channel of the file, or
+    // of a floor 0 of order 255, or that decode past what they claim: refused as effects at once;
+    // sounds of over 8 channels are no sound, as a tune too.
+    const std::string hit = restest::ReadAll(Data("hit2.wav"));
+    for (const char* name : {"vorbis_8_channels_16m_frames_of_one_byte_packets.ogg",
+                             "vorbis_floor0_order_255_4m_frames.ogg", "opus_8_channels_16m_concealed_frames.opus",
+                             "vorbis_200k_frames_claiming_100k.ogg", "vorbis_64_channels.ogg", "opus_64_channels.opus"}) {
+        SCOPED_TRACE(name);
+        Write("hit2.wav", corpus(name));
+        ExpectErrorBox("Can't load sound effect: data\\hit2.wav", 3);
+    }
+    Write("hit2.wav", hit);
+    Write("tune3.ogg", corpus("vorbis_64_channels.ogg"));
+    ExpectErrorBox("Can't load stream: data\\tune3.ogg", 3);
+    Write("tune3.ogg", tune);
+    // Every sound effect at the work budget of a load (8 channels of 4 million frames): the game
+    // starts within seconds.
+    const std::string atBudget = corpus("vorbis_8_channels_4m_frames_of_one_byte_packets.ogg");
+    for (const auto& f : fs::directory_iterator(dir.path() + "data"))
+        if (f.path().extension() == ".wav") Write(f.path().filename().string(), atBudget);
+    ExpectGameStarts(10);
 }
 
 }  // namespace

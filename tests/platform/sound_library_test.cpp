@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/ledger/ledger.h"
 #include "platform/sound/bass_limits.h"
 #include "tests/support/ogg_pages.h"
 #include "tests/support/resources_support.h"
@@ -469,6 +470,30 @@ TEST_F(SoundLibrary, WavOggFlacAndMp3DecodeAlike) {
         EXPECT_GT(Peak(out, 0), 10000);
         lib.BASS_SampleFree(s);
     }
+    // 5.1 and 7.1 sounds play their first two channels, counted as decoded over all of them; a
+    // file of 9 channels is no sound.
+    for (Format f : {Format{"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16}, Format{"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+                     Format{"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}}) {
+        for (int chans : {6, 8, 9}) {
+            SCOPED_TRACE(std::string(f.name) + " of " + std::to_string(chans) + " channels");
+            auto file = MakeSoundFile(f.format, kRate, chans, kRate / 2, [](int i, int c) {
+                return c < 2 ? Sine(441, kRate)(i, c) : 0.0f;
+            });
+            if (file.empty()) continue;  // this libsndfile cannot write the layout
+            HSTREAM st = lib.BASS_StreamCreateFile(TRUE, file.data(), 0, static_cast<DWORD>(file.size()), 0);
+            HSAMPLE s = LoadSample(file);
+            EXPECT_EQ(s != 0, chans <= 8);
+            EXPECT_EQ(st != 0, chans <= 8);
+            if (s) {
+                EXPECT_EQ(Work().work, static_cast<QWORD>(kRate / 2) * chans);
+                HCHANNEL c = PlaySample(s);
+                EXPECT_NEAR(RisingCrossings(lib.Mix(kRate / 4), 1), 110, 3);
+                lib.BASS_ChannelStop(c);
+            }
+            lib.BASS_SampleFree(s);
+            lib.BASS_StreamFree(st);
+        }
+    }
     // A stream whose header does not tell its length (FLAC with no total in its STREAMINFO):
     // the length is learned by decoding, never the unknown count's bytes wrapped.
     auto flac = MakeSoundFile(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, kRate, 1, 5000, Sine(441, kRate));
@@ -706,6 +731,21 @@ TEST_F(SoundLibrary, VorbisSetupHeadersAreBoundedBeforeADecoderIsSetUp) {
         EXPECT_EQ(Work().framesDecoded, 0u);
     }
     EXPECT_GT(Work().setupBytes, 100000u * 40);
+
+    // Links whose books of lookup type 2 libvorbis keeps as a long a value (3.9 MB a link of
+    // 63 KB): what the decoder holds, reckoned from the headers, passes its limit while the
+    // setup limits still hold, and the stream is refused; up to it, the share is taken.
+    const auto quant = FuzzSoundFile("corpus/sound/setup_lookup_type_2_books_kept_as_longs.ogg");
+    ASSERT_TRUE(loads(quant));
+    const uint64_t perLink = Work().decoderMemory;
+    EXPECT_GT(perLink, Work().setupValues * 4);
+    const int most = static_cast<int>(limits::kMaxStreamDecoderBytes / perLink);
+    EXPECT_TRUE(loads(oggtest::Chain(quant, most)));
+    EXPECT_FALSE(loads(oggtest::Chain(quant, most + 2)));
+    EXPECT_GT(Work().decoderMemory, limits::kMaxStreamDecoderBytes);
+    EXPECT_LE(Work().setupEntries, limits::kMaxFileSetupEntries);
+    EXPECT_LE(Work().setupValues, limits::kMaxFileSetupValues);
+    EXPECT_LE(Work().setupBytes, limits::kMaxFileSetupBytes);
     EXPECT_EQ(lib.FW_SoundTest_LiveHandles(), 0u);
 }
 
@@ -764,6 +804,81 @@ TEST_F(SoundLibrary, PageWalksLengthScansAndSamplesAreBounded) {
     EXPECT_EQ(LoadSample(FuzzSoundFile("corpus/sound/vorbis_silence_past_its_claim.ogg")), 0u);
     EXPECT_GT(Work().framesDecoded, 100000u);
     EXPECT_LE(Work().framesDecoded, 100000u + limits::kMaxFramesPastClaim + 4096);
+
+    // Decoding is counted over every channel of the file, not the two a sample keeps: 8
+    // channels of a million frames count 8 million values; 16 million frames pass the budget of
+    // a load and are refused before decoding, as a memory failure; so is the decoding stream of
+    // the same bytes asked for next, and the decoding stream of other bytes is made. Wider files
+    // are refused as no sound.
+    const auto wide = FuzzSoundFile("corpus/sound/vorbis_8_channels_1m_frames_of_one_byte_packets.ogg");
+    s = LoadSample(wide);
+    ASSERT_NE(s, 0u);
+    EXPECT_EQ(Work().framesDecoded, 999424u);
+    EXPECT_EQ(Work().work, 999424u * 8);
+    lib.BASS_SampleFree(s);
+    const auto wider = FuzzSoundFile("corpus/sound/vorbis_8_channels_16m_frames_of_one_byte_packets.ogg");
+    const DWORD widerSize = static_cast<DWORD>(wider.size());
+    EXPECT_GT(15998976u * 8, limits::kMaxLoadWork);
+    EXPECT_EQ(LoadSample(wider), 0u);
+    EXPECT_EQ(lib.FW_SoundTest_LastError(), static_cast<DWORD>(FW_SOUND_ERROR_MEMORY));
+    EXPECT_EQ(Work().framesDecoded, 0u);
+    EXPECT_EQ(lib.BASS_StreamCreateFile(TRUE, wider.data(), 0, widerSize, BASS_STREAM_DECODE), 0u);
+    EXPECT_EQ(lib.FW_SoundTest_LastError(), static_cast<DWORD>(FW_SOUND_ERROR_MEMORY));
+    EXPECT_EQ(LoadSample(wider), 0u);
+    dec = lib.BASS_StreamCreateFile(TRUE, wide.data(), 0, static_cast<DWORD>(wide.size()), BASS_STREAM_DECODE);
+    EXPECT_NE(dec, 0u);
+    lib.BASS_StreamFree(dec);
+    dec = lib.BASS_StreamCreateFile(TRUE, wider.data(), 0, widerSize, BASS_STREAM_DECODE);  // asked again
+    EXPECT_NE(dec, 0u);
+    lib.BASS_StreamFree(dec);
+    for (const char* name : {"corpus/sound/vorbis_64_channels.ogg", "corpus/sound/opus_64_channels.opus"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(LoadSample(FuzzSoundFile(name)), 0u);
+        EXPECT_EQ(lib.FW_SoundTest_LastError(), 0u);
+    }
+    // Ogg Opus through libsndfile: 8 channels of 16 million frames are refused before decoding.
+    EXPECT_EQ(LoadSample(FuzzSoundFile("corpus/sound/opus_8_channels_16m_concealed_frames.opus")), 0u);
+    EXPECT_EQ(lib.FW_SoundTest_LastError(), static_cast<DWORD>(FW_SOUND_ERROR_MEMORY));
+    EXPECT_EQ(Work().framesDecoded, 0u);
+    // A floor of type 0 counts each value 1 + order / 16: 16 at order 255.
+    s = LoadSample(FuzzSoundFile("corpus/sound/vorbis_floor0_order_255_100k_frames.ogg"));
+    EXPECT_NE(s, 0u);
+    EXPECT_EQ(Work().work, 98304u * 2 * 16);
+    lib.BASS_SampleFree(s);
+    EXPECT_EQ(LoadSample(FuzzSoundFile("corpus/sound/vorbis_floor0_order_255_4m_frames.ogg")), 0u);
+    EXPECT_EQ(Work().framesDecoded, 0u);
+    // A sample that decodes past its claim is refused once decoded, and its bytes are not
+    // decoded again for a decoding stream.
+    const auto past = FuzzSoundFile("corpus/sound/vorbis_200k_frames_claiming_100k.ogg");
+    EXPECT_EQ(LoadSample(past), 0u);
+    EXPECT_GT(Work().framesDecoded, 100000u);
+    EXPECT_EQ(lib.BASS_StreamCreateFile(TRUE, past.data(), 0, static_cast<DWORD>(past.size()), BASS_STREAM_DECODE),
+              0u);
+    EXPECT_EQ(Work().framesDecoded, 0u);
+
+    // What samples and decoders hold is taken from the program's ledger while they live.
+    // (The sample's data is decoded a block of 4,096 frames at a time into room for its claim.)
+    const uint64_t held = platform::ledger::Held(), sampleHeld = (999424u + 4096) * 4;
+    s = LoadSample(wide);
+    EXPECT_EQ(platform::ledger::Held(), held + sampleHeld);
+    st = lib.BASS_StreamCreateFile(TRUE, wide.data(), 0, static_cast<DWORD>(wide.size()), 0);
+    ASSERT_NE(st, 0u);
+    EXPECT_GT(Work().decoderMemory, 8u * 8192 * 4);  // 8 channels of 8192-frame blocks at least
+    EXPECT_EQ(platform::ledger::Held(), held + sampleHeld + Work().decoderMemory);
+    lib.BASS_StreamFree(st);
+    lib.BASS_SampleFree(s);
+    EXPECT_EQ(platform::ledger::Held(), held);
+    // Past the ledger's total the load fails for want of memory, before decoding.
+    const uint64_t total = platform::ledger::SetTotal(held + sampleHeld - 1);
+    EXPECT_EQ(LoadSample(wide), 0u);
+    EXPECT_EQ(lib.FW_SoundTest_LastError(), static_cast<DWORD>(FW_SOUND_ERROR_MEMORY));
+    EXPECT_EQ(Work().framesDecoded, 0u);
+    EXPECT_EQ(lib.BASS_SampleCreate(static_cast<DWORD>(sampleHeld), kRate, 4, 0), nullptr);
+    platform::ledger::SetTotal(held + 1000);
+    EXPECT_EQ(lib.BASS_StreamCreateFile(TRUE, wide.data(), 0, static_cast<DWORD>(wide.size()), 0), 0u);
+    EXPECT_EQ(lib.FW_SoundTest_LastError(), static_cast<DWORD>(FW_SOUND_ERROR_MEMORY));
+    platform::ledger::SetTotal(total);
+    EXPECT_EQ(platform::ledger::Held(), held);
 
     // An Ogg file whose last granule position claims 2^30 frames: no sample is decoded of it.
     auto claim = MakeOgg(kRate, 1, 10 * kRate, Sine(441, kRate));  // on several pages
@@ -1133,6 +1248,19 @@ TEST(SoundLibraryDevices, NoSoundDeviceAndInitFaults) {
     for (int i = 0; i < 200 && lib.BASS_ChannelGetPosition(c) == 0; ++i) usleep(5000);
     EXPECT_GT(lib.BASS_ChannelGetPosition(c), 0u);
     EXPECT_EQ(lib.FW_SoundTest_Mix(nullptr, 10), 0u);
+    // While a call holds the lock (a decoding stream's data decoded), the clock runs on; the
+    // mixer then mixes one period under its next hold of the lock and drops the rest, so no call
+    // waits on it for longer whatever plays.
+    const auto ogg = FuzzSoundFile("corpus/sound/vorbis_8_channels_1m_frames_of_one_byte_packets.ogg");
+    HSTREAM dec = lib.BASS_StreamCreateFile(TRUE, ogg.data(), 0, static_cast<DWORD>(ogg.size()), BASS_STREAM_DECODE);
+    std::vector<short> pcm(999424 * 2);
+    EXPECT_EQ(lib.BASS_ChannelGetData(dec, pcm.data(), static_cast<DWORD>(pcm.size() * 2)), pcm.size() * 2);
+    for (int mixes = 0; mixes < 3; ++mixes) {  // the mix that waited, and the next two
+        const QWORD before = lib.BASS_ChannelGetPosition(c);
+        for (int i = 0; i < 200 && lib.BASS_ChannelGetPosition(c) == before; ++i) usleep(2000);
+    }
+    EXPECT_GT(lib.FW_SoundTest_MostFramesMixed(), 0u);
+    EXPECT_LE(lib.FW_SoundTest_MostFramesMixed(), 1024u);
     lib.BASS_Free();
     lib.FW_SoundTest_Reset();
     lib.Close();
