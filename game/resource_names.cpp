@@ -9,6 +9,7 @@
 #include "engine/helpers/res_sprite.h"
 #include "engine/helpers/resource_manager.h"
 #include "game/globals.h"
+#include "platform/ledger/ledger.h"
 
 namespace {
 
@@ -42,6 +43,13 @@ void FontCause(const char* file, char* text, size_t size) {
     void* data = g_Engine->Resource_Load(file, &bytes);
     if (!data) {
         snprintf(text, size, "%s", g_Engine->System_GetErrorMessage());
+        return;
+    }
+    // The copy read here is held in the ledger; one it cannot give is a load that failed.
+    platform::ledger::Hold copy(static_cast<uint64_t>(bytes) + 1);
+    if (!copy) {
+        g_Engine->Resource_Free(data);
+        snprintf(text, size, "Can't load resource: %s", file);
         return;
     }
     const std::string desc(static_cast<const char*>(data), bytes);

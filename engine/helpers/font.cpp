@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ledger/ledger.h"
+
 namespace {
 
 const int kLineSize = 256;
@@ -43,6 +45,13 @@ Font::Font(const char* filename, bool mipmap) {
     DWORD size = 0;
     void* data = engine->Resource_Load(filename, &size);
     if (!data) return;
+    // The description is read from a copy with a zero after it, held in the ledger while it is
+    // read; a copy the ledger cannot give fails as an unread description.
+    platform::ledger::Hold copy(static_cast<uint64_t>(size) + 1);
+    if (!copy) {
+        engine->Resource_Free(data);
+        return;
+    }
     char* desc = new char[static_cast<size_t>(size) + 1];
     std::memcpy(desc, data, size);
     desc[size] = 0;
