@@ -20,6 +20,7 @@
 #include "engine/helpers/res_texture.h"
 #include "engine/helpers/script_tokenizer.h"
 #include "engine/helpers/string_table.h"
+#include "platform/ledger/ledger.h"
 
 Engine* ResourceManager::engine = 0;
 
@@ -66,7 +67,10 @@ bool NameFits(Engine* engine, const char* name) {
 
 ResourceManager::ResourceManager(const char* scriptname) {
     engine = CreateEngine(ENGINE_VERSION);
-    for (int i = 0; i < RES_LIST_COUNT; i++) res[i] = 0;
+    for (int i = 0; i < RES_LIST_COUNT; i++) {
+        res[i] = 0;
+        index.emplace_back(0, std::hash<std::string_view>(), NameEqual{&namesCompared});
+    }
     scriptUnread = false;
     LoadScript(scriptname);
 }
@@ -80,6 +84,7 @@ void ResourceManager::LoadScript(const char* scriptname) {
     scriptUnread = false;
     if (!scriptname) return;
     ParseScript(0, scriptname);
+    index[RES_LIST_SCRIPT].clear();
     while (ResourceRecord* rec = res[RES_LIST_SCRIPT]) {
         res[RES_LIST_SCRIPT] = rec->next;
         rec->Free();
@@ -94,6 +99,7 @@ void ResourceManager::ReplaceScript(const char* scriptname) {
 
 void ResourceManager::RemoveAll() {
     for (int i = 0; i < RES_LIST_COUNT; i++) {
+        index[i].clear();
         while (ResourceRecord* rec = res[i]) {
             res[i] = rec->next;
             rec->Free();
@@ -126,14 +132,13 @@ void ResourceManager::FreeGroup(int group) {
 void ResourceManager::AddResource(int type, ResourceRecord* record) {
     record->next = res[type];
     res[type] = record;
+    index[type][std::string_view(record->name)] = record;
 }
 
 ResourceRecord* ResourceManager::FindResource(int type, const char* name) {
-    if (!name) return 0;
-    for (ResourceRecord* rec = res[type]; rec; rec = rec->next) {
-        if (!strcmp(name, rec->name)) return rec;
-    }
-    return 0;
+    if (!name || type < 0 || type >= RES_LIST_COUNT) return 0;
+    auto found = index[type].find(std::string_view(name));
+    return found == index[type].end() ? 0 : found->second;
 }
 
 bool ResourceManager::OpenScript(ScriptTokenizer* parent, const char* scriptname, OpenedScript* opened) {
@@ -147,6 +152,13 @@ bool ResourceManager::OpenScript(ScriptTokenizer* parent, const char* scriptname
     ScriptRecord* rec = new ScriptRecord();
     DWORD size = 0;
     void* data = engine->Resource_Load(scriptname, &size);
+    // The text is parsed from a copy with a zero after it, held in the ledger; a copy the ledger
+    // cannot give fails as an unread script.
+    platform::ledger::Hold copy(uint64_t(size) + 1);
+    if (data && !copy) {
+        engine->Resource_Free(data);
+        data = 0;
+    }
     if (!data) {
         if (parent) {
             parent->Error("Script ", " not found.");
@@ -167,6 +179,7 @@ bool ResourceManager::OpenScript(ScriptTokenizer* parent, const char* scriptname
     AddResource(RES_LIST_SCRIPT, rec);
 
     opened->text = script;
+    opened->held = copy.Keep();
     opened->tz = new ScriptTokenizer(rec->name, script);
     return true;
 }
@@ -184,6 +197,7 @@ void ResourceManager::ParseScript(ScriptTokenizer* parent, const char* scriptnam
         if (code == TOKEN_END) {
             delete tz;
             delete[] open.back().text;
+            platform::ledger::Give(open.back().held);
             open.pop_back();
             continue;
         }
