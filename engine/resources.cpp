@@ -50,16 +50,18 @@ struct BlockHeader {
     alignas(std::max_align_t) uint64_t held;
 };
 
-// Takes a block of `length` bytes from the ledger and the heap; null, with nothing taken, when
-// either refuses. The data starts after the header.
+// Takes a block of `length` bytes and the zero after them from the ledger and the heap; null,
+// with nothing taken, when either refuses. The data starts after the header.
 void* NewBlock(uint64_t length) {
-    const uint64_t held = sizeof(BlockHeader) + (length ? length : 1);
+    const uint64_t held = sizeof(BlockHeader) + length + 1;
     platform::ledger::Hold hold(held);
     if (!hold) return nullptr;
     auto* header = static_cast<BlockHeader*>(std::malloc(held));
     if (!header) return nullptr;
     header->held = hold.Keep();
-    return header + 1;
+    char* data = reinterpret_cast<char*>(header + 1);
+    data[length] = 0;
+    return data;
 }
 
 void FreeBlock(void* block) {
@@ -277,6 +279,7 @@ void* EngineImpl::Resource_Load(const char* filename, DWORD* size) {
         System_PostError(message);
         return nullptr;
     }
+    static_cast<char*>(block)[read] = 0;  // a file cut since its size was taken
     if (size) *size = read;
     return block;
 }

@@ -20,7 +20,6 @@
 #include "engine/helpers/res_texture.h"
 #include "engine/helpers/script_tokenizer.h"
 #include "engine/helpers/string_table.h"
-#include "platform/ledger/ledger.h"
 
 Engine* ResourceManager::engine = 0;
 
@@ -150,15 +149,7 @@ bool ResourceManager::OpenScript(ScriptTokenizer* parent, const char* scriptname
     }
 
     ScriptRecord* rec = new ScriptRecord();
-    DWORD size = 0;
-    void* data = engine->Resource_Load(scriptname, &size);
-    // The text is parsed from a copy with a zero after it, held in the ledger; a copy the ledger
-    // cannot give fails as an unread script.
-    platform::ledger::Hold copy(uint64_t(size) + 1);
-    if (data && !copy) {
-        engine->Resource_Free(data);
-        data = 0;
-    }
+    void* data = engine->Resource_Load(scriptname);
     if (!data) {
         if (parent) {
             parent->Error("Script ", " not found.");
@@ -170,17 +161,12 @@ bool ResourceManager::OpenScript(ScriptTokenizer* parent, const char* scriptname
         return false;
     }
 
-    char* script = new char[size + 1];
-    memcpy(script, data, size);
-    script[size] = 0;
-    engine->Resource_Free(data);
-
     CopyResourceName(rec->name, scriptname);
     AddResource(RES_LIST_SCRIPT, rec);
 
-    opened->text = script;
-    opened->held = copy.Keep();
-    opened->tz = new ScriptTokenizer(rec->name, script);
+    // The loaded block, held in the ledger and ended by a zero, is the tokenizer's text.
+    opened->text = data;
+    opened->tz = new ScriptTokenizer(rec->name, static_cast<const char*>(data));
     return true;
 }
 
@@ -196,8 +182,7 @@ void ResourceManager::ParseScript(ScriptTokenizer* parent, const char* scriptnam
         int code = tz->GetToken();
         if (code == TOKEN_END) {
             delete tz;
-            delete[] open.back().text;
-            platform::ledger::Give(open.back().held);
+            engine->Resource_Free(open.back().text);
             open.pop_back();
             continue;
         }

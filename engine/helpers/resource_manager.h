@@ -83,11 +83,10 @@ public:
     uint64_t NamesCompared() const { return namesCompared; }
 
 private:
-    // A script being parsed: its tokenizer over its text.
+    // A script being parsed: its tokenizer over its loaded text, read in place.
     struct OpenedScript {
         ScriptTokenizer* tz = 0;
-        char* text = 0;
-        uint64_t held = 0;  // the text's bytes in the ledger
+        void* text = 0;
     };
 
     void LoadScript(const char* scriptname);

@@ -136,6 +136,9 @@ TEST_F(Resources, LoadsAreHeldInTheLedger) {
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(size, 3000u);
     EXPECT_GE(platform::ledger::Held(), before + 4000);
+    // A zero the size does not count follows the data, so that a text is read in place.
+    EXPECT_EQ(static_cast<char*>(block)[1000], 0);
+    EXPECT_EQ(static_cast<char*>(entry)[3000], 0);
     engine->Resource_Free(block);
     engine->Resource_Free(entry);
     EXPECT_EQ(platform::ledger::Held(), before);

@@ -90,7 +90,8 @@ TEST_F(FontTest, MissingDescriptionGivesAnEmptyFont) {
     }
     EXPECT_EQ(nRef, base);
 
-    // A description whose copy the ledger cannot give is as one not read.
+    // The description is read in place, held in the ledger only while it is read; one past the
+    // ledger is as one not read.
     std::string f = Write("big", "[ZEVFONT]\nChar = 41, 1, 2, 3, 4, 5, 6\n" + std::string(4000, ' ') + "\n");
     FAIL_IF_UNREADABLE();
     const uint64_t before = platform::ledger::Held();
@@ -99,10 +100,11 @@ TEST_F(FontTest, MissingDescriptionGivesAnEmptyFont) {
         EXPECT_EQ(GlyphCount(font), 1);
         EXPECT_EQ(platform::ledger::Held(), before);
     }
-    const uint64_t total = platform::ledger::SetTotal(before + 4100 + 64);
+    const uint64_t total = platform::ledger::SetTotal(before + 1000);
     {
         Font font(f.c_str());
         EXPECT_EQ(GlyphCount(font), 0);
+        EXPECT_EQ(std::string(engine->System_GetErrorMessage()), "Can't load resource: " + f);
     }
     platform::ledger::SetTotal(total);
     EXPECT_EQ(platform::ledger::Held(), before);

@@ -393,7 +393,8 @@ TEST_F(ResourceParser, MissingTopLevelScriptAndEmptyScripts) {
     auto rm2 = Load("rs_comments.res", "; nothing\r\n\r\n   ; here\n");
     EXPECT_EQ(Errors("rs_comments.res"), Lines{});
 
-    // A script is parsed from a copy held in the ledger; a copy past it is a script not read.
+    // A script is parsed in place from its loaded block, held in the ledger while it is parsed;
+    // one past the ledger is a script not read, with the engine's error of its load.
     const std::string text(4000, ' ');
     Write("rs_inc_big.res", text + "Sprite inner { }\n");
     Write("rs_big.res", text + "Include \"rs_inc_big.res\"\nSprite outer { }\n");
@@ -404,23 +405,21 @@ TEST_F(ResourceParser, MissingTopLevelScriptAndEmptyScripts) {
         EXPECT_NE(rm.FindResource(RES_LIST_SPRITE, "inner"), nullptr);
         EXPECT_EQ(platform::ledger::Held(), before);
     }
-    // Room for the script and its copy, but not for the included one's copy as well.
-    uint64_t total = platform::ledger::SetTotal(before + 2 * 4100 + 64);
+    // Room for the script, but not for the included one as well.
+    uint64_t total = platform::ledger::SetTotal(before + 4100 + 64);
     {
         ResourceManager rm("rs_big.res");
         EXPECT_EQ(rm.FindResource(RES_LIST_SPRITE, "inner"), nullptr);
         EXPECT_NE(rm.FindResource(RES_LIST_SPRITE, "outer"), nullptr);
         EXPECT_EQ(Errors("rs_big.res"), (Lines{"rs_big.res, line 1: Script 'rs_inc_big.res' not found."}));
+        EXPECT_STREQ(engine->System_GetErrorMessage(), "Can't load resource: rs_inc_big.res");
         EXPECT_TRUE(rm.LoadGroup(0));
     }
-    // Room for the script only: it is not read.
-    platform::ledger::SetTotal(before + 4100 + 64);
+    platform::ledger::SetTotal(before + 1000);
     {
         ResourceManager rm("rs_big.res");
         EXPECT_FALSE(rm.LoadGroup(0));
-        bool logged = false;
-        for (const std::string& l : Log()) logged |= l == "Script 'rs_big.res' not found.";
-        EXPECT_TRUE(logged);
+        EXPECT_STREQ(engine->System_GetErrorMessage(), "Can't load resource: rs_big.res");
     }
     platform::ledger::SetTotal(total);
     EXPECT_EQ(platform::ledger::Held(), before);
