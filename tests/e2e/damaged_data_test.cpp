@@ -179,6 +179,19 @@ TEST_F(DamagedData, ScriptUnreadable) {
     fs::remove(Data("tamble.res"));
     fs::create_directory(Data("tamble.res"));
     ExpectErrorBox("Can't load resource: data\\tamble.res");
+    // Sparse: 3 GiB is past the ledger, 4 GiB more than the script is refused, not read as its
+    // size modulo 4 GiB; neither is read at all. The font's description alike.
+    const std::string script = restest::ReadAll(restest::ProgramFolder() + "data/tamble.res");
+    fs::remove(Data("tamble.res"));
+    Write("tamble.res", script);
+    fs::resize_file(Data("tamble.res"), 3ull << 30);
+    ExpectErrorBox("Can't load resource: data\\tamble.res", 3, 100);
+    Write("tamble.res", script);
+    fs::resize_file(Data("tamble.res"), script.size() + (4ull << 30));
+    ExpectErrorBox("Can't load resource: data\\tamble.res", 3, 100);
+    Write("tamble.res", script);
+    fs::resize_file(Data("c64.fnt"), 3ull << 30);
+    ExpectErrorBox("Can't load resource: data\\c64.fnt", 3, 100);
 }
 
 TEST_F(DamagedData, ScriptEmpty) {
@@ -312,6 +325,29 @@ TEST_F(DamagedData, CraftedPicturesAreDecidedAtOnce) {
     // Decoding and converting 16 million pixels takes a loaded machine seconds of its own.
     Write("world.png", std::string(flat.begin(), flat.end()));
     ExpectGameStarts(std::chrono::duration<double>(kQuick).count());
+}
+
+// Blocks appended to the script that ask for more than the ledger's total: 80 textures or
+// render targets of 4096 x 4096 (5 GB) end at the ledger with the usual message; 16 (1 GiB) start.
+TEST_F(DamagedData, ScriptBlocksPastTheLedger) {
+    const auto picture = jpegtest::MakeJpeg(4096, 4096, [](unsigned, unsigned) -> uint32_t { return 0x336699; });
+    Write("big.jpg", std::string(picture.begin(), picture.end()));
+    const std::string script = restest::ReadAll(Data("tamble.res"));
+    auto blocks = [](const char* kind, int n) {
+        std::string out;
+        for (int i = 0; i < n; i++)
+            out += std::string(kind) == "texture"
+                       ? "Texture \"t" + std::to_string(i) + "\" { filename = \"data\\big.jpg\" }\n"
+                       : "Target \"r" + std::to_string(i) + "\" { size = 4096, 4096 zbuffer = true }\n";
+        return out;
+    };
+    const double quick = std::chrono::duration<double>(kQuick).count();
+    Write("tamble.res", script + blocks("texture", 80));
+    ExpectErrorBox("Can't create texture: data\\big.jpg", quick, 1700);
+    Write("tamble.res", script + blocks("target", 80));
+    ExpectErrorBox("Can't create render target depth buffer", quick, 1700);
+    Write("tamble.res", script + blocks("texture", 16));
+    ExpectGameStarts(2 * quick, 1700);
 }
 
 TEST_F(DamagedData, TuneMissingOrDamaged) {
