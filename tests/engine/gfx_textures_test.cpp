@@ -367,6 +367,55 @@ TEST_F(GfxTextureTest, ZeroAndFreedHandles) {
     engine->Texture_Free(engine->Target_GetTexture(target));
     EXPECT_EQ(engine->Texture_GetWidth(engine->Target_GetTexture(target)), 16);
     engine->Target_Free(target);
+    EXPECT_EQ(engine->Target_GetTexture(target), nullptr);
+
+    // Many handles, freed from the middle, the head and the tail of their lists: each list keeps
+    // the others in order, and a freed handle is unknown at once.
+    std::vector<TextureHandle> loaded, created;
+    std::vector<TargetHandle> targets;
+    for (int i = 0; i < 40; i++) {
+        loaded.push_back(engine->Texture_Load(reinterpret_cast<const char*>(png.data()), DWORD(png.size())));
+        created.push_back(engine->Texture_Create(4, 4));
+        targets.push_back(engine->Target_Create(4, 4, false));
+    }
+    for (int i : {20, 39, 0, 21, 19}) {
+        engine->Texture_Free(loaded[i]);
+        engine->Texture_Free(created[i]);
+        engine->Target_Free(targets[i]);
+        EXPECT_EQ(engine->Texture_GetWidth(loaded[i], true), 0);
+        EXPECT_EQ(engine->Texture_GetWidth(created[i]), 0);
+        EXPECT_EQ(engine->Target_GetTexture(targets[i]), nullptr);
+        loaded[i] = created[i] = nullptr;
+        targets[i] = nullptr;
+    }
+    int left = 0;
+    for (TextureNode* n = e->textures; n; n = n->next, left++) {
+        while (!loaded[39 - left]) left++;
+        EXPECT_EQ(n->texture, loaded[39 - left]);
+    }
+    for (int i = 0; i < 40; i++) {
+        if (!loaded[i]) continue;
+        EXPECT_EQ(engine->Texture_GetWidth(loaded[i], true), 8);
+        EXPECT_EQ(engine->Texture_GetWidth(created[i]), 4);
+        EXPECT_EQ(engine->Texture_GetWidth(engine->Target_GetTexture(targets[i])), 4);
+    }
+    // A reset makes the targets' textures anew: the new ones are known.
+    d3d9test::LoseDevice(0);
+    ASSERT_TRUE(engine->Gfx_BeginScene(targets[5]));
+    engine->Gfx_EndScene();
+    for (int i = 0; i < 40; i++) {
+        if (targets[i]) {
+            EXPECT_EQ(engine->Texture_GetWidth(engine->Target_GetTexture(targets[i])), 4);
+        }
+    }
+    for (int i = 0; i < 40; i++) {
+        engine->Texture_Free(loaded[i]);
+        engine->Texture_Free(created[i]);
+        engine->Target_Free(targets[i]);
+    }
+    EXPECT_EQ(e->textures, nullptr);
+    EXPECT_EQ(e->gfxCreatedTextures, nullptr);
+    EXPECT_EQ(e->targets, nullptr);
 }
 
 TEST_F(GfxTextureTest, FreeingTheBatchTextureDrawsItFirst) {
