@@ -2,11 +2,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <string>
 
 #include "platform/d3d9/d3d9_impl.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/d3dx9_image.h"
 #include "platform/ledger/ledger.h"
+#include "platform/win32/replace_file.h"
 #include "platform/win32/win_path.h"
 
 using d3d9impl::Ctl;
@@ -185,7 +188,11 @@ HRESULT D3DXSaveSurfaceToFileA(LPCSTR destFile, D3DXIMAGE_FILEFORMAT format, IDi
     UINT bpp = alpha ? 32 : 24;
     UINT stride = ((w * bpp + 31) / 32) * 4;
     std::vector<uint8_t> out;
-    out.reserve(54 + size_t(stride) * h);
+    try {
+        out.reserve(54 + size_t(stride) * h);
+    } catch (const std::exception&) {
+        return E_OUTOFMEMORY;
+    }
     out.push_back('B');
     out.push_back('M');
     Put32(out, 54 + stride * h);
@@ -214,10 +221,12 @@ HRESULT D3DXSaveSurfaceToFileA(LPCSTR destFile, D3DXIMAGE_FILEFORMAT format, IDi
         }
         while (out.size() - start < stride) out.push_back(0);
     }
-    std::string path = platform::TranslatePath(destFile);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return D3DERR_INVALIDCALL;
-    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    ok = std::fclose(f) == 0 && ok;
-    return ok ? D3D_OK : E_FAIL;
+    // Written beside the file and renamed over it when whole: a failed save leaves the old file.
+    try {
+        const std::string path = platform::TranslatePath(destFile);
+        if (path.empty()) return D3DERR_INVALIDCALL;
+        return platform::ReplaceFileContents(path, out.data(), out.size()) ? D3D_OK : E_FAIL;
+    } catch (const std::exception&) {
+        return E_OUTOFMEMORY;
+    }
 }

@@ -165,6 +165,8 @@ struct FW_SoundWork {
     QWORD setupEntries;   // their codebook entries
     QWORD setupValues;    // their codebook entries times dimensions
     QWORD framesDecoded;  // frames decoded at load: to learn a stream's length, or into a sample
+    QWORD moduleSampleBytes;   // sample data a module's headers claim, read before it loads
+    QWORD modulePatternCells;  // pattern cells (rows times channels) they claim
 };
 
 // Why the last call on the calling thread failed, where it is one of these; 0 otherwise.

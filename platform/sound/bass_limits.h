@@ -77,8 +77,19 @@ constexpr uint64_t kMaxModuleWalkCells = 1ull << 24;
 // Pattern cells (a row of one channel, 6 bytes to libopenmpt) a module may hold: 48 MiB. The
 // largest the formats allow are 8,323,072 in XM (256 patterns of 256 rows, 127 channels) and
 // 3,072,000 in IT (240 patterns of 200 rows, 64 channels). An XM pattern without data costs the
-// file 9 bytes, and IT patterns may share their data, so a 10 KB file can claim 800 MB. XM and IT
-// claims are read before libopenmpt loads the file, other formats' once it has.
+// file 9 bytes, and IT patterns may share their data, so a 10 KB file can claim 800 MB. The
+// claims are read before libopenmpt loads the file, and what it holds is checked again once it has.
 constexpr uint64_t kMaxModuleCells = 1ull << 23;
+
+// Sample data a module's headers claim, each header's length in full (libopenmpt makes a copy for
+// every header, however many share one block of data, and unpacks packed data to that length),
+// read before libopenmpt loads the file. Real modules hold at most tens of MB; an 860 KB IT file
+// whose 3,999 headers share one block claims 2 GB.
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr uint64_t kMaxModuleSampleBytes = 128ull << 20;
+#else
+// A fuzzing build unpacks through instrumented code, ten times slower, and holds an input to 2 s.
+constexpr uint64_t kMaxModuleSampleBytes = 8ull << 20;
+#endif
 
 }  // namespace fwbass::limits

@@ -438,8 +438,13 @@ int64_t StreamChannel::Decode(int16_t* out, int64_t frames) {
 
 std::unique_ptr<MusicChannel> OpenMusic(const void* data, int64_t size, DWORD freq) {
     if (!data || size <= 0) return nullptr;
-    const int64_t claimed = ClaimedPatternCells(static_cast<const unsigned char*>(data), static_cast<size_t>(size));
-    if (claimed > static_cast<int64_t>(limits::kMaxModuleCells)) return nullptr;
+    // Only the formats the library plays, and only as much as their headers may claim.
+    const ModuleClaims claims = ReadModuleClaims(static_cast<const unsigned char*>(data), static_cast<size_t>(size));
+    Work().moduleSampleBytes = claims.sampleBytes;
+    Work().modulePatternCells = claims.patternCells;
+    if (claims.format == ModuleFormat::kNone || claims.sampleBytes > limits::kMaxModuleSampleBytes ||
+        claims.patternCells > limits::kMaxModuleCells)
+        return nullptr;
     // Without the check, a module that may hold Ogg Vorbis samples is not given to libopenmpt.
     if (!ModuleLoad::SamplesChecked() && memmem(data, static_cast<size_t>(size), "OggS", 4)) return nullptr;
     auto m = std::make_unique<MusicChannel>();
@@ -451,7 +456,7 @@ std::unique_ptr<MusicChannel> OpenMusic(const void* data, int64_t size, DWORD fr
         auto* mod =
             new openmpt::module_ext(static_cast<const char*>(data), static_cast<std::size_t>(size), log, ctls);
         m->module = mod;
-        if (loading.SampleRefused()) return nullptr;
+        if (loading.SampleRefused() || !PlayedModuleType(mod->get_metadata("type").c_str())) return nullptr;
         m->interactive = mod->get_interface(openmpt::ext::interactive_id);
         const int orders = mod->get_num_orders(), patterns = mod->get_num_patterns();
         if (orders <= 0 || !m->interactive) return nullptr;

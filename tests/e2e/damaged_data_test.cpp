@@ -454,6 +454,23 @@ TEST_F(DamagedData, CraftedSoundsAreDecidedAtOnce) {
     ExpectGameStarts(3);
     Write("tune3.ogg", flacBomb(50000000));
     ExpectGameStarts(3);
+
+    // A music module in the resource script: one whose sample headers share one block of packed
+    // data (450 headers claiming 135 MB from 75 KB), and a module of a format the sound library
+    // does not play (4,000 patterns without data, 3 GB to libopenmpt) are refused before they
+    // load; a MOD is played.
+    Write("tune3.ogg", tune);
+    const std::string script = restest::ReadAll(Data("tamble.res"));
+    Write("tamble.res", script + "\nMusic \"crafted\" { filename = \"data\\crafted.mod\" }\n");
+    for (const char* name : {"it_450_packed_samples_sharing_one_block.it", "dbm_4000_patterns_without_data.dbm"}) {
+        SCOPED_TRACE(name);
+        ASSERT_GT(corpus(name).size(), 20000u);
+        Write("crafted.mod", corpus(name));
+        ExpectErrorBox("Can't load music: data\\crafted.mod", 3, 256);
+    }
+    Write("crafted.mod", corpus("square.mod"));
+    ExpectGameStarts(3);
+    Write("tamble.res", script);
 }
 
 }  // namespace

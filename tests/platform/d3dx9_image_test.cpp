@@ -1,11 +1,17 @@
 // D3DX textures from image files in memory (PNG, JPEG, BMP), bad images, BMP saving.
 #include <png.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <string>
 
 #include <jpeglib.h>
 
@@ -550,9 +556,49 @@ TEST_F(Images, SavedBmpOfTheBackBufferLoadsBack) {
     dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
     std::remove(path.c_str());
     EXPECT_TRUE(FAILED(D3DXSaveSurfaceToFileA(winPath.c_str(), D3DXIFF_BMP, back, nullptr, nullptr)));
-    back->Release();
     EXPECT_FALSE(std::ifstream(path).good());
-    rmdir(dir);
+
+    // A save that does not fit (here under a file-size limit smaller than the picture, as on a
+    // full disk) fails and leaves the file it would replace as it was and nothing else behind;
+    // the limit's signal does not end the process. Through a symbolic link, the file it names
+    // is replaced, keeping its mode.
+    const std::string old = std::string(dir) + "/old.bmp", link = std::string(dir) + "/link.bmp";
+    std::ofstream(old, std::ios::binary) << "an older picture";
+    ASSERT_EQ(chmod(old.c_str(), 0640), 0);
+    ASSERT_EQ(symlink("old.bmp", link.c_str()), 0);
+    std::string winLink = link, winNew = std::string(dir) + "/new.bmp";
+    for (std::string* w : {&winLink, &winNew})
+        for (char& c : *w)
+            if (c == '/') c = '\\';
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit limit = {100, 100};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+        const bool failed = FAILED(D3DXSaveSurfaceToFileA(winLink.c_str(), D3DXIFF_BMP, back, nullptr, nullptr)) &&
+                            FAILED(D3DXSaveSurfaceToFileA(winNew.c_str(), D3DXIFF_BMP, back, nullptr, nullptr));
+        _exit(failed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const auto entries = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename());
+        return names;
+    };
+    EXPECT_EQ(entries(), (std::set<std::string>{"link.bmp", "old.bmp"}));
+    std::ifstream kept(old, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "an older picture");
+    ASSERT_EQ(D3DXSaveSurfaceToFileA(winLink.c_str(), D3DXIFF_BMP, back, nullptr, nullptr), D3D_OK);
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(old.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 54 + 60 * 10);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(entries(), (std::set<std::string>{"link.bmp", "old.bmp"}));
+    back->Release();
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -800,15 +800,16 @@ TEST_F(SoundLibrary, PageWalksLengthScansAndSamplesAreBounded) {
                               {MakeEmptyXm(256, 256, 127), 256, 256, true},
                               {MakeEmptyXm(260, 256, 127), 0, 0, false},
                               {MakeEmptyXm(1024, 1024, 127), 0, 0, false}};
-    // Its Ogg Vorbis samples are held to an Ogg file's limits: a codebook of 2^22 entries in a
+    // An XM whose samples are Ogg Vorbis files (OggMod, a format of its own whose decoded size
+    // no header tells) is refused before any sample is set up: a codebook of 2^22 entries in a
     // sample would overflow libvorbis's stack.
     const auto tone = MakeOgg(kRate, 1, kRate, Sine(441, kRate));
-    const Module oggMod[] = {{MakeOggModXm(tone), 1, 64, true},
+    const Module oggMod[] = {{MakeOggModXm(tone), 1, 64, false},
                              {MakeOggModXm(FuzzSoundFile("corpus/sound/codebook_2e22.ogg")), 0, 0, false}};
     for (const Module& c : oggMod) {
         HMUSIC m = lib.BASS_MusicLoad(TRUE, c.file.data(), 0, static_cast<DWORD>(c.file.size()), 0x420200, 0);
         EXPECT_EQ(m != 0, c.loads);
-        EXPECT_GT(Work().setupBytes, 0u);
+        EXPECT_EQ(Work().setupBytes, 0u);
         if (!m) continue;
         lib.BASS_ChannelPlay(m, TRUE);
         EXPECT_GT(Peak(lib.Mix(kRate / 2), 0), 1000);
@@ -822,6 +823,83 @@ TEST_F(SoundLibrary, PageWalksLengthScansAndSamplesAreBounded) {
         EXPECT_NEAR(lib.BASS_ChannelBytes2Seconds(m, lib.BASS_ChannelGetLength(m)), c.orders * c.rows * 0.12, 1);
         lib.BASS_MusicFree(m);
     }
+    EXPECT_EQ(lib.FW_SoundTest_LiveHandles(), 0u);
+}
+
+// Modules of the formats the library plays load with many distinct samples, a UMX package's too,
+// each claiming the sample data its headers hold. Every other format is refused before it loads,
+// and so is a module whose headers claim more sample data than the limit: IT and S3M sample
+// headers may all point at one block of data, and packed IT data unpacks to its claimed length,
+// each copied by libopenmpt. A module libopenmpt reads as another format than the one its header
+// bytes name is refused once it has loaded.
+TEST_F(SoundLibrary, MusicOfTheLibraryFormatsOnlyAndWithinItsSampleClaims) {
+    namespace limits = fwbass::limits;
+    struct Module {
+        const char* what;
+        std::vector<unsigned char> file;
+        uint64_t sampleBytes;
+        bool loads;
+        int peak = 500;  // of the first quarter second played (packed data here is silence)
+    };
+    // A file without a MOD tag is a 15-sample MOD only when its header is one in every field.
+    auto untidy = MakeModOfSamples(15, 500);
+    untidy[15] = 'x';  // a title's byte after its end
+    const Module played[] = {{"mod", MakeModOfSamples(31, 500), 31 * 1000, true},
+                             {"15-sample mod", MakeModOfSamples(15, 500), 15 * 1000, true},
+                             {"15-sample mod, untidy", untidy, 0, false},
+                             {"s3m", MakeS3m(40, 3000), 40 * 3000, true},
+                             {"s3m 16-bit stereo", MakeS3m(40, 3000, 6), 40 * 3000 * 4, true},
+                             {"xm", MakeXm(20, 3, 2000), 60 * 2000, true},
+                             {"xm 16-bit", MakeXm(20, 3, 2000, true), 60 * 2000, true},
+                             {"it", MakeItOfSamples(60, 3000), 60 * 3000, true},
+                             {"it 16-bit stereo", MakeItOfSamples(60, 3000, 6), 60 * 3000 * 4, true},
+                             {"it packed", MakeItOfSamples(10, 100000, 8), 10 * 100000, true, 0},
+                             {"mtm", MakeMtm(30, 3000), 30 * 3000, true},
+                             {"umx of it", MakeUmx(MakeItOfSamples(20, 3000)), 20 * 3000, true},
+                             {"umx of xm", MakeUmx(MakeXm(5, 2, 2000)), 10 * 2000, true},
+                             {"umx 69 of it", MakeUmx(MakeItOfSamples(20, 3000), 69), 20 * 3000, true},
+                             {"umx of s3m", MakeUmx(MakeS3m(5, 2000)), 5 * 2000, true},
+                             {"umx of mod", MakeUmx(MakeModOfSamples(31, 500)), 31 * 1000, true},
+                             // The most sample data, and a sample more, shared or packed.
+                             {"it at the limit", MakeItOfSamples(256, 1 << 19, 0, true), limits::kMaxModuleSampleBytes, true},
+                             {"it past it", MakeItOfSamples(257, 1 << 19, 0, true), 257ull << 19, false},
+                             {"it packed past it", MakeItOfSamples(200, 1 << 20, 8, true), 200ull << 20, false},
+                             {"s3m past it", MakeS3m(300, 1 << 19, 0, true), 300ull << 19, false},
+                             {"umx past it", MakeUmx(MakeItOfSamples(257, 1 << 19, 0, true)), 257ull << 19, false},
+                             // Formats the library does not play.
+                             {"dbm", MakeDbm(10, 64, 4), 0, false},
+                             {"669", Make669("plain"), 0, false},
+                             {"umx of 669", MakeUmx(Make669("plain")), 0, false},
+                             {"umx of 669 looking like it", MakeUmx(Make669("IMPM")), 0, false},
+                             {"dbm of 4000 patterns", FuzzSoundFile("corpus/sound/dbm_4000_patterns_without_data.dbm"), 0, false}};
+    for (const Module& c : played) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.file.empty());
+        HMUSIC m = lib.BASS_MusicLoad(TRUE, c.file.data(), 0, static_cast<DWORD>(c.file.size()), 0x420200, 0);
+        EXPECT_EQ(m != 0, c.loads);
+        EXPECT_EQ(Work().moduleSampleBytes, c.sampleBytes);
+        if (!m) continue;
+        EXPECT_EQ(lib.BASS_MusicGetOrders(m), 1u);
+        lib.BASS_ChannelPlay(m, TRUE);
+        EXPECT_GE(Peak(lib.Mix(kRate / 4), 0), c.peak);
+        lib.BASS_MusicFree(m);
+    }
+    // The pattern cells each claims: 64 rows of the channels its loader sizes a pattern for.
+    const std::pair<std::vector<unsigned char>, uint64_t> cells[] = {{MakeModOfSamples(31, 50), 64 * 4},
+                                                                     {MakeS3m(2, 100), 64 * 32},
+                                                                     {MakeXm(1, 1, 100), 64 * 4},
+                                                                     {MakeItOfSamples(2, 100), 64 * 64},
+                                                                     {MakeMtm(2, 100), 64 * 32}};
+    for (const auto& [file, claimed] : cells) {
+        HMUSIC m = lib.BASS_MusicLoad(TRUE, file.data(), 0, static_cast<DWORD>(file.size()), 0x420200, 0);
+        EXPECT_NE(m, 0u);
+        EXPECT_EQ(Work().modulePatternCells, claimed);
+        lib.BASS_MusicFree(m);
+    }
+    // Packed: "MO3" and a version, then the packed module, whose claims are not read.
+    auto mo3 = MakeXm(2, 1, 1000);
+    mo3.insert(mo3.begin(), {'M', 'O', '3', 5, 0, 0, 1, 0});
+    EXPECT_EQ(lib.BASS_MusicLoad(TRUE, mo3.data(), 0, static_cast<DWORD>(mo3.size()), 0x420200, 0), 0u);
     EXPECT_EQ(lib.FW_SoundTest_LiveHandles(), 0u);
 }
 
