@@ -342,12 +342,15 @@ TEST_F(DamagedData, ScriptBlocksPastTheLedger) {
         return out;
     };
     const double quick = std::chrono::duration<double>(kQuick).count();
+    // The ledger's 1.5 GiB and the program around it; a sanitizer build keeps its shadow memory
+    // and its quarantine of freed blocks besides.
+    const long megabytes = kSlowdown > 1 ? 2300 : 1700;
     Write("tamble.res", script + blocks("texture", 80));
-    ExpectErrorBox("Can't create texture: data\\big.jpg", quick, 1700);
+    ExpectErrorBox("Can't create texture: data\\big.jpg", quick, megabytes);
     Write("tamble.res", script + blocks("target", 80));
-    ExpectErrorBox("Can't create render target depth buffer", quick, 1700);
+    ExpectErrorBox("Can't create render target depth buffer", quick, megabytes);
     Write("tamble.res", script + blocks("texture", 16));
-    ExpectGameStarts(2 * quick, 1700);
+    ExpectGameStarts(2 * quick, megabytes);
 }
 
 TEST_F(DamagedData, TuneMissingOrDamaged) {
