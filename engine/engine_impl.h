@@ -2,6 +2,8 @@
 // each family's .cpp file implements its operations.
 #pragma once
 
+#include <unordered_map>
+
 #include "engine/engine.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/win32/win32.h"
@@ -53,6 +55,29 @@ struct InputEventNode {
     InputEvent event;
     InputEventNode* next;
 };
+
+// A singly linked list with, beside it, the link that points at each node by the node's key:
+// a node is found, or unlinked, without walking a list that grows with what data declares.
+template <class Node, class Key, class KeyOf>
+void IndexedPush(Node*& head, std::unordered_map<Key, Node**>& links, Node* node, KeyOf key) {
+    node->next = head;
+    if (head) links[key(head)] = &node->next;
+    head = node;
+    links[key(node)] = &head;
+}
+
+// Takes the node of key k out of its list; null when the index holds none.
+template <class Node, class Key, class KeyOf>
+Node* IndexedUnlink(std::unordered_map<Key, Node**>& links, Key k, KeyOf key) {
+    auto found = links.find(k);
+    if (found == links.end()) return nullptr;
+    Node** link = found->second;
+    Node* node = *link;
+    *link = node->next;
+    links.erase(found);
+    if (node->next) links[key(node->next)] = link;
+    return node;
+}
 
 #define VERTEX_BUFFER_SIZE 4000
 
@@ -326,6 +351,12 @@ public:
     // graphics:
     bool gfxClipEmpty = false;             // clip rectangle wholly outside the target: draw nothing
     TextureNode* gfxCreatedTextures = nullptr;  // textures of Texture_Create (no image size)
+    // The texture lists' and the target list's links by texture or record, and the targets by
+    // their current texture (IndexedPush, IndexedUnlink).
+    std::unordered_map<TextureHandle, TextureNode**> gfxTextureLinks;
+    std::unordered_map<TextureHandle, TextureNode**> gfxCreatedLinks;
+    std::unordered_map<RenderTarget*, RenderTarget**> gfxTargetLinks;
+    std::unordered_map<TextureHandle, RenderTarget*> gfxTargetTextures;
     bool gfxLostReady = false;  // the last Gfx_InitLost finished: buffers made, quad pattern written
     // input:
     InputEventNode* queueTail = nullptr;  // last node of the event queue, null when it is empty

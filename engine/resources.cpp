@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -312,6 +313,33 @@ int NextCandidate(unzFile zip, Candidates* found, ResourceWork& work) {
     return unzSetOffset64(zip, (found->next++)->record);
 }
 
+// A loaded block: its ledger bytes stand in a header before the data, which keeps the
+// alignment of malloc, so that Resource_Free gives back what the load took.
+struct BlockHeader {
+    alignas(std::max_align_t) uint64_t held;
+};
+
+// Takes a block of `length` bytes and the zero after them from the ledger and the heap; null,
+// with nothing taken, when either refuses. The data starts after the header.
+void* NewBlock(uint64_t length) {
+    const uint64_t held = sizeof(BlockHeader) + length + 1;
+    platform::ledger::Hold hold(held);
+    if (!hold) return nullptr;
+    auto* header = static_cast<BlockHeader*>(std::malloc(held));
+    if (!header) return nullptr;
+    header->held = hold.Keep();
+    char* data = reinterpret_cast<char*>(header + 1);
+    data[length] = 0;
+    return data;
+}
+
+void FreeBlock(void* block) {
+    if (!block) return;
+    BlockHeader* header = static_cast<BlockHeader*>(block) - 1;
+    platform::ledger::Give(header->held);
+    std::free(header);
+}
+
 // Deflate writes at least 2 bits for a match of at most 258 bytes, so no stream inflates to
 // more than 1032 times its size.
 constexpr uint64_t kMaxDeflateRatio = 1032;
@@ -371,8 +399,10 @@ bool ReadEncryptedEntry(unzFile zip, const unz_file_info& info, const char* pass
     const unsigned long kHeader = 12;
     int method = 0, level = 0;
     if (info.compressed_size < kHeader || info.compressed_size > 0x7FFFFFFFu) return false;
-    if (unzOpenCurrentFile2(zip, &method, &level, 1) != UNZ_OK) return false;
     unsigned length = static_cast<unsigned>(info.compressed_size);
+    platform::ledger::Hold rawHeld(length);
+    if (!rawHeld) return false;
+    if (unzOpenCurrentFile2(zip, &method, &level, 1) != UNZ_OK) return false;
     auto* raw = static_cast<unsigned char*>(std::malloc(length));
     bool ok = raw && unzReadCurrentFile(zip, raw, length) == static_cast<int>(length);
     unzCloseCurrentFile(zip);
@@ -466,7 +496,7 @@ void* EngineImpl::Resource_Load(const char* filename, DWORD* size) {
                         bool ok = ClaimFitsPack(info, packBytes) && (!encrypted || pack->password[0]);
                         if (ok && !encrypted) ok = unzOpenCurrentFilePassword(zip, nullptr) == UNZ_OK;
                         if (ok) {
-                            block = std::malloc(length ? length : 1);
+                            block = NewBlock(length);
                             if (!block) {
                                 if (!encrypted) unzCloseCurrentFile(zip);
                                 ok = false;
@@ -484,7 +514,7 @@ void* EngineImpl::Resource_Load(const char* filename, DWORD* size) {
                         }
                         unzClose(zip);
                         if (!ok) {
-                            std::free(block);
+                            FreeBlock(block);
                             System_PostError(message);
                             return nullptr;
                         }
@@ -506,23 +536,26 @@ void* EngineImpl::Resource_Load(const char* filename, DWORD* size) {
         System_PostError(message);
         return nullptr;
     }
-    DWORD length = GetFileSize(file, nullptr);
-    void* block = length == INVALID_FILE_SIZE ? nullptr : std::malloc(length ? length : 1);
+    // The whole size: a file of 4 GiB or more is refused, not read modulo 4 GiB. A low part of
+    // INVALID_FILE_SIZE is a failure or a size past the ledger's total either way.
+    DWORD high = 0;
+    DWORD low = GetFileSize(file, &high);
+    DWORD length = low;
+    void* block = low == INVALID_FILE_SIZE || high != 0 ? nullptr : NewBlock(length);
     DWORD read = 0;
     bool ok = block && ReadFile(file, block, length, &read, nullptr);
     CloseHandle(file);
     if (!ok) {
-        std::free(block);
+        FreeBlock(block);
         System_PostError(message);
         return nullptr;
     }
+    static_cast<char*>(block)[read] = 0;  // a file cut since its size was taken
     if (size) *size = read;
     return block;
 }
 
-void EngineImpl::Resource_Free(void* res) {
-    if (res) std::free(res);
-}
+void EngineImpl::Resource_Free(void* res) { FreeBlock(res); }
 
 bool EngineImpl::Resource_AttachPack(const char* filename, const char* password) {
     if (password && std::strlen(password) >= sizeof(ResourcePack::password)) return false;

@@ -66,7 +66,10 @@ bool NameFits(Engine* engine, const char* name) {
 
 ResourceManager::ResourceManager(const char* scriptname) {
     engine = CreateEngine(ENGINE_VERSION);
-    for (int i = 0; i < RES_LIST_COUNT; i++) res[i] = 0;
+    for (int i = 0; i < RES_LIST_COUNT; i++) {
+        res[i] = 0;
+        index.emplace_back(0, std::hash<std::string_view>(), NameEqual{&namesCompared});
+    }
     scriptUnread = false;
     LoadScript(scriptname);
 }
@@ -80,6 +83,7 @@ void ResourceManager::LoadScript(const char* scriptname) {
     scriptUnread = false;
     if (!scriptname) return;
     ParseScript(0, scriptname);
+    index[RES_LIST_SCRIPT].clear();
     while (ResourceRecord* rec = res[RES_LIST_SCRIPT]) {
         res[RES_LIST_SCRIPT] = rec->next;
         rec->Free();
@@ -94,6 +98,7 @@ void ResourceManager::ReplaceScript(const char* scriptname) {
 
 void ResourceManager::RemoveAll() {
     for (int i = 0; i < RES_LIST_COUNT; i++) {
+        index[i].clear();
         while (ResourceRecord* rec = res[i]) {
             res[i] = rec->next;
             rec->Free();
@@ -126,14 +131,13 @@ void ResourceManager::FreeGroup(int group) {
 void ResourceManager::AddResource(int type, ResourceRecord* record) {
     record->next = res[type];
     res[type] = record;
+    index[type][std::string_view(record->name)] = record;
 }
 
 ResourceRecord* ResourceManager::FindResource(int type, const char* name) {
-    if (!name) return 0;
-    for (ResourceRecord* rec = res[type]; rec; rec = rec->next) {
-        if (!strcmp(name, rec->name)) return rec;
-    }
-    return 0;
+    if (!name || type < 0 || type >= RES_LIST_COUNT) return 0;
+    auto found = index[type].find(std::string_view(name));
+    return found == index[type].end() ? 0 : found->second;
 }
 
 bool ResourceManager::OpenScript(ScriptTokenizer* parent, const char* scriptname, OpenedScript* opened) {
@@ -145,8 +149,7 @@ bool ResourceManager::OpenScript(ScriptTokenizer* parent, const char* scriptname
     }
 
     ScriptRecord* rec = new ScriptRecord();
-    DWORD size = 0;
-    void* data = engine->Resource_Load(scriptname, &size);
+    void* data = engine->Resource_Load(scriptname);
     if (!data) {
         if (parent) {
             parent->Error("Script ", " not found.");
@@ -158,16 +161,12 @@ bool ResourceManager::OpenScript(ScriptTokenizer* parent, const char* scriptname
         return false;
     }
 
-    char* script = new char[size + 1];
-    memcpy(script, data, size);
-    script[size] = 0;
-    engine->Resource_Free(data);
-
     CopyResourceName(rec->name, scriptname);
     AddResource(RES_LIST_SCRIPT, rec);
 
-    opened->text = script;
-    opened->tz = new ScriptTokenizer(rec->name, script);
+    // The loaded block, held in the ledger and ended by a zero, is the tokenizer's text.
+    opened->text = data;
+    opened->tz = new ScriptTokenizer(rec->name, static_cast<const char*>(data));
     return true;
 }
 
@@ -183,7 +182,7 @@ void ResourceManager::ParseScript(ScriptTokenizer* parent, const char* scriptnam
         int code = tz->GetToken();
         if (code == TOKEN_END) {
             delete tz;
-            delete[] open.back().text;
+            engine->Resource_Free(open.back().text);
             open.pop_back();
             continue;
         }

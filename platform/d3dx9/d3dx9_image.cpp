@@ -28,7 +28,9 @@ thread_local int lastPngTextDropped = 0;
 inline uint32_t Rd16(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
 inline uint32_t Rd32(const uint8_t* p) { return Rd16(p) | (Rd16(p + 2) << 16); }
 
-bool SizeOk(uint64_t w, uint64_t h, UINT maxSize) { return w > 0 && h > 0 && w <= maxSize && h <= maxSize; }
+bool SizeOk(uint64_t w, uint64_t h, UINT maxSize) {
+    return w > 0 && h > 0 && w <= maxSize && h <= maxSize && PictureFits(w, h);
+}
 
 // ---- PNG.
 

@@ -22,6 +22,10 @@ struct DecodedImage {
 // unknown, corrupt, truncated or empty data.
 bool DecodeImage(const uint8_t* data, size_t size, UINT maxSize, DecodedImage* out);
 
+// Whether the ledger can give a decoded picture of w x h pixels now; a decoder asks before it
+// allocates the pixels. A refusal is remembered for the texture loader (d3dx9_texture.cpp).
+bool PictureFits(uint64_t w, uint64_t h);
+
 // The scans whose data the calling thread's last JPEG decode read: at most kMaxJpegScans
 // (image_limits.h), past which a file is refused.
 int LastJpegScans();

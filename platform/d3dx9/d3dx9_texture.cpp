@@ -8,6 +8,7 @@
 #include "platform/d3d9/d3d9_impl.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/d3dx9_image.h"
+#include "platform/ledger/ledger.h"
 #include "platform/win32/replace_file.h"
 #include "platform/win32/win_path.h"
 
@@ -89,7 +90,16 @@ uint64_t HashOf(const uint8_t* data, size_t size) {
     return h ^ (h >> 32);
 }
 
+// Set when the ledger could not give a picture's pixels during the calling thread's decode.
+thread_local bool g_pictureRefused = false;
+
 }  // namespace
+
+bool d3dx9impl::PictureFits(uint64_t w, uint64_t h) {
+    if (platform::ledger::Hold(w * h * sizeof(uint32_t))) return true;
+    g_pictureRefused = true;
+    return false;
+}
 
 HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage,
                           D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture) {
@@ -122,10 +132,16 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID da
         if (hash == g_refused.hash) return D3DXERR_INVALIDDATA;
     }
     d3dx9impl::DecodedImage img;
+    g_pictureRefused = false;
     if (!d3dx9impl::DecodeImage(bytes, dataSize, maxSize, &img)) {
+        // A picture the ledger had no room for may load later: it is not remembered.
+        if (g_pictureRefused) return E_OUTOFMEMORY;
         g_refused = {true, dataSize, maxSize, hashed ? hash : HashOf(bytes, dataSize)};
         return D3DXERR_INVALIDDATA;
     }
+    // The decoded pixels are the ledger's until the texture holds its copy of them.
+    platform::ledger::Hold decoded(uint64_t(img.pixels.size()) * sizeof(uint32_t));
+    if (!decoded) return E_OUTOFMEMORY;
     D3DFORMAT fmt = format == D3DFMT_UNKNOWN ? img.format : format;
     if (!d3d9impl::IsColorFormat(fmt)) return D3DERR_INVALIDCALL;
     UINT w = FitSize(width, img.width), h = FitSize(height, img.height);

@@ -179,6 +179,19 @@ TEST_F(DamagedData, ScriptUnreadable) {
     fs::remove(Data("tamble.res"));
     fs::create_directory(Data("tamble.res"));
     ExpectErrorBox("Can't load resource: data\\tamble.res");
+    // Sparse: 3 GiB is past the ledger, 4 GiB more than the script is refused, not read as its
+    // size modulo 4 GiB; neither is read at all. The font's description alike.
+    const std::string script = restest::ReadAll(restest::ProgramFolder() + "data/tamble.res");
+    fs::remove(Data("tamble.res"));
+    Write("tamble.res", script);
+    fs::resize_file(Data("tamble.res"), 3ull << 30);
+    ExpectErrorBox("Can't load resource: data\\tamble.res", 3, 100);
+    Write("tamble.res", script);
+    fs::resize_file(Data("tamble.res"), script.size() + (4ull << 30));
+    ExpectErrorBox("Can't load resource: data\\tamble.res", 3, 100);
+    Write("tamble.res", script);
+    fs::resize_file(Data("c64.fnt"), 3ull << 30);
+    ExpectErrorBox("Can't load resource: data\\c64.fnt", 3, 100);
 }
 
 TEST_F(DamagedData, ScriptEmpty) {
@@ -325,6 +338,32 @@ TEST_F(DamagedData, CraftedPicturesAreDecidedAtOnce) {
     ASSERT_EQ(blank.size(), 150u);
     Write("world.png", blank);
     ExpectGameStarts(std::chrono::duration<double>(kQuick).count());
+}
+
+// Blocks appended to the script that ask for more than the ledger's total: 80 textures or
+// render targets of 4096 x 4096 (5 GB) end at the ledger with the usual message; 16 (1 GiB) start.
+TEST_F(DamagedData, ScriptBlocksPastTheLedger) {
+    const auto picture = jpegtest::MakeJpeg(4096, 4096, [](unsigned, unsigned) -> uint32_t { return 0x336699; });
+    Write("big.jpg", std::string(picture.begin(), picture.end()));
+    const std::string script = restest::ReadAll(Data("tamble.res"));
+    auto blocks = [](const char* kind, int n) {
+        std::string out;
+        for (int i = 0; i < n; i++)
+            out += std::string(kind) == "texture"
+                       ? "Texture \"t" + std::to_string(i) + "\" { filename = \"data\\big.jpg\" }\n"
+                       : "Target \"r" + std::to_string(i) + "\" { size = 4096, 4096 zbuffer = true }\n";
+        return out;
+    };
+    const double quick = std::chrono::duration<double>(kQuick).count();
+    // The ledger's 1.5 GiB and the program around it; a sanitizer build keeps its shadow memory
+    // and its quarantine of freed blocks besides.
+    const long megabytes = kSlowdown > 1 ? 2300 : 1700;
+    Write("tamble.res", script + blocks("texture", 80));
+    ExpectErrorBox("Can't create texture: data\\big.jpg", quick, megabytes);
+    Write("tamble.res", script + blocks("target", 80));
+    ExpectErrorBox("Can't create render target depth buffer", quick, megabytes);
+    Write("tamble.res", script + blocks("texture", 16));
+    ExpectGameStarts(2 * quick, megabytes);
 }
 
 TEST_F(DamagedData, TuneMissingOrDamaged) {

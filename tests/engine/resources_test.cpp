@@ -120,6 +120,59 @@ TEST_F(Resources, ReadFailureFreesAndReports) {
     EXPECT_EQ(Load(dir.name() + "\\f.txt"), "abc");
 }
 
+// A block is held in the ledger from its load to its free; a file the ledger cannot give, or of
+// 4 GiB or more, is refused before a block is allocated or a byte read.
+TEST_F(Resources, LoadsAreHeldInTheLedger) {
+    ScratchFolder dir("res_ledger");
+    dir.Write("small.txt", "abc");
+    dir.Write("kilo.bin", std::string(1000, 'k'));
+    ASSERT_TRUE(WriteZip(dir.path() + "p.zip", {{"entry.bin", std::string(3000, 'e')},
+                                                {"secret.bin", std::string(3000, 's'), "pw"}}));
+    ASSERT_TRUE(engine->Resource_AttachPack((dir.name() + "\\p.zip").c_str(), "pw"));
+    const uint64_t before = platform::ledger::Held();
+    DWORD size = 0;
+    void* block = engine->Resource_Load((dir.name() + "\\kilo.bin").c_str(), &size);
+    ASSERT_NE(block, nullptr);
+    EXPECT_GE(platform::ledger::Held(), before + 1000);
+    void* entry = engine->Resource_Load("entry.bin", &size);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(size, 3000u);
+    EXPECT_GE(platform::ledger::Held(), before + 4000);
+    // A zero the size does not count follows the data, so that a text is read in place.
+    EXPECT_EQ(static_cast<char*>(block)[1000], 0);
+    EXPECT_EQ(static_cast<char*>(entry)[3000], 0);
+    engine->Resource_Free(block);
+    engine->Resource_Free(entry);
+    EXPECT_EQ(platform::ledger::Held(), before);
+
+    // Past a lowered total: the usual message, nothing held, the size left alone.
+    const uint64_t total = platform::ledger::SetTotal(before + 500);
+    EXPECT_EQ(Load(dir.name() + "\\kilo.bin"), "<null>");
+    EXPECT_EQ(Error(), "Can't load resource: " + dir.name() + "\\kilo.bin");
+    for (const char* name : {"entry.bin", "secret.bin"}) {
+        EXPECT_EQ(Load(name), "<null>");
+        EXPECT_EQ(Error(), std::string("Can't load resource: ") + name);
+    }
+    EXPECT_EQ(Load(dir.name() + "\\small.txt"), "abc");
+    EXPECT_EQ(platform::ledger::Held(), before);
+    platform::ledger::SetTotal(total);
+
+    // A sparse 3 GiB file is refused at once: no block is ever taken for it.
+    restest::FailIfStuck stuck(20);
+    std::filesystem::resize_file(dir.path() + "kilo.bin", 3ull << 30);
+    platform::ledger::ResetPeak();
+    EXPECT_EQ(Load(dir.name() + "\\kilo.bin"), "<null>");
+    EXPECT_EQ(Error(), "Can't load resource: " + dir.name() + "\\kilo.bin");
+    EXPECT_EQ(platform::ledger::Peak(), before);
+    // A file grown by 4 GiB is refused whatever the total, not read as its size modulo 4 GiB.
+    platform::ledger::SetTotal(UINT64_MAX);
+    std::filesystem::resize_file(dir.path() + "small.txt", (4ull << 30) + 3);
+    EXPECT_EQ(Load(dir.name() + "\\small.txt"), "<null>");
+    EXPECT_EQ(Error(), "Can't load resource: " + dir.name() + "\\small.txt");
+    EXPECT_EQ(platform::ledger::Peak(), before);
+    platform::ledger::SetTotal(total);
+}
+
 TEST_F(Resources, LongNamesFailCleanly) {
     std::string name259(259, 'n');
     EXPECT_EQ(Load(name259), "<null>");
