@@ -38,6 +38,9 @@ constexpr double kSlowdown = 4;
 #else
 constexpr double kSlowdown = 1;
 #endif
+// It also keeps its shadow of the heap and a quarantine of freed blocks (256 MB) beside the
+// program's own memory: a bound of megabytes has that many more there.
+constexpr long kSanitizerMegabytes = kSlowdown > 1 ? 600 : 0;
 
 struct Outcome {
     bool exited = false;  // on its own, before the deadline (or at SIGTERM after its first frame)
@@ -130,7 +133,7 @@ protected:
         ASSERT_TRUE(run.exited) << "still running after " << run.seconds << " s; standard error:\n" << run.err;
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_LT(run.seconds, seconds * kSlowdown);
-        EXPECT_LT(run.peakMegabytes, megabytes);
+        EXPECT_LT(run.peakMegabytes, megabytes + kSanitizerMegabytes);
         std::vector<std::string> boxes;
         size_t at = 0;
         while ((at = run.err.find("\nError: ", at)) != std::string::npos) {
@@ -149,7 +152,7 @@ protected:
         ASSERT_TRUE(run.exited) << "still running after " << run.seconds << " s; standard error:\n" << run.err;
         EXPECT_GE(run.firstFrame, 0) << run.err;
         EXPECT_LT(run.firstFrame, seconds * kSlowdown);
-        EXPECT_LT(run.peakMegabytes, megabytes);
+        EXPECT_LT(run.peakMegabytes, megabytes + kSanitizerMegabytes);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err.find("\nError: "), std::string::npos) << run.err;
     }
@@ -355,9 +358,8 @@ TEST_F(DamagedData, ScriptBlocksPastTheLedger) {
         return out;
     };
     const double quick = std::chrono::duration<double>(kQuick).count();
-    // The ledger's 1.5 GiB and the program around it; a sanitizer build keeps its shadow memory
-    // and its quarantine of freed blocks besides.
-    const long megabytes = kSlowdown > 1 ? 2300 : 1700;
+    // The ledger's 1.5 GiB and the program around it.
+    const long megabytes = 1700;
     Write("tamble.res", script + blocks("texture", 80));
     ExpectErrorBox("Can't create texture: data\\big.jpg", quick, megabytes);
     Write("tamble.res", script + blocks("target", 80));
@@ -457,7 +459,7 @@ TEST_F(DamagedData, CraftedSoundsAreDecidedAtOnce) {
     const Outcome run = Start();
     EXPECT_TRUE(run.exited);
     EXPECT_LT(run.seconds, 3 * kSlowdown);
-    EXPECT_LT(run.peakMegabytes, 1024);
+    EXPECT_LT(run.peakMegabytes, 1024 + kSanitizerMegabytes);
     EXPECT_NE(run.err.find("\nError: Can't load sound effect: data\\"), std::string::npos) << run.err;
 
     // Played: the tune with 4 MB of false captures after it (the decoders are given the tune

@@ -90,7 +90,16 @@ off_t SizeOf(const std::string& path) {
 }
 
 // Limits the process's address space to what it has mapped now and `more` bytes besides.
+// A sanitizer build's allocator keeps freed blocks in quarantine (256 MB) and maps its own
+// regions beside them: it has that much more.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t kSanitizerRoom = uint64_t{1} << 30;
+#else
+constexpr uint64_t kSanitizerRoom = 0;
+#endif
+
 bool LimitAddressSpace(uint64_t more) {
+    more += kSanitizerRoom;
     unsigned long pages = 0;
     std::ifstream("/proc/self/statm") >> pages;
     const rlim_t bytes = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + more;
