@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <unordered_set>
 
 #include "platform/backend/backend.h"
@@ -261,7 +262,10 @@ public:
     HRESULT CreateTexture(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT f, D3DPOOL pool,
                           IDirect3DTexture9** out, HANDLE*) override {
         HRESULT hr = CreateTextureObject(id_, w, h, levels, usage, f, pool, out);
-        if (SUCCEEDED(hr) && pool == D3DPOOL_DEFAULT) Track(static_cast<TextureImpl*>(*out));
+        if (SUCCEEDED(hr) && pool == D3DPOOL_DEFAULT && !TrackOrFree(static_cast<TextureImpl*>(*out))) {
+            *out = nullptr;
+            hr = D3DERR_OUTOFVIDEOMEMORY;
+        }
         return hr;
     }
 
@@ -273,9 +277,15 @@ public:
         else if (length == 0 || length > (64u << 20)) hr = D3DERR_INVALIDCALL;
         if (out) *out = nullptr;
         if (SUCCEEDED(hr)) {
-            auto* vb = new VertexBufferImpl(length, usage, fvf, pool, id_);
-            if (pool == D3DPOOL_DEFAULT) Track(vb);
-            *out = vb;
+            VertexBufferImpl* vb = nullptr;
+            try {
+                vb = new VertexBufferImpl(length, usage, fvf, pool, id_);
+                if (pool == D3DPOOL_DEFAULT) Track(vb);
+                *out = vb;
+            } catch (const std::bad_alloc&) {
+                delete vb;
+                hr = D3DERR_OUTOFVIDEOMEMORY;
+            }
         }
         Record("CreateVertexBuffer", {length, usage, fvf, pool, hr});
         return hr;
@@ -289,9 +299,15 @@ public:
         else if (length == 0 || length > (64u << 20) || format != D3DFMT_INDEX16) hr = D3DERR_INVALIDCALL;
         if (out) *out = nullptr;
         if (SUCCEEDED(hr)) {
-            auto* ib = new IndexBufferImpl(length, usage, format, pool, id_);
-            if (pool == D3DPOOL_DEFAULT) Track(ib);
-            *out = ib;
+            IndexBufferImpl* ib = nullptr;
+            try {
+                ib = new IndexBufferImpl(length, usage, format, pool, id_);
+                if (pool == D3DPOOL_DEFAULT) Track(ib);
+                *out = ib;
+            } catch (const std::bad_alloc&) {
+                delete ib;
+                hr = D3DERR_OUTOFVIDEOMEMORY;
+            }
         }
         Record("CreateIndexBuffer", {length, usage, format, pool, hr});
         return hr;
@@ -308,8 +324,8 @@ public:
         if (SUCCEEDED(hr) && !s) hr = D3DERR_OUTOFVIDEOMEMORY;
         if (s) {
             s->deviceId = id_;
-            Track(s);
-            *out = s;
+            if (TrackOrFree(s)) *out = s;
+            else hr = D3DERR_OUTOFVIDEOMEMORY;
         }
         Record("CreateDepthStencilSurface", {w, h, f, hr});
         return hr;
@@ -605,6 +621,17 @@ private:
     }
 
     void Track(Bindable* b) { g_defaultPool.insert(b); }
+    // Tracks a new object, or deletes it when there is no memory to track it.
+    template <class T>
+    bool TrackOrFree(T* object) {
+        try {
+            Track(object);
+            return true;
+        } catch (const std::bad_alloc&) {
+            delete object;
+            return false;
+        }
+    }
 
     bool AppHoldsDefaultPool() const {
         if (back_ && back_->ExternalRefs() > 0) return true;

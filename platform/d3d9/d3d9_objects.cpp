@@ -1,6 +1,7 @@
 // Formats, pixel storage, surfaces, textures and the vertex and index buffers.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/d3d9/d3d9_impl.h"
 #include "platform/ledger/ledger.h"
@@ -107,8 +108,8 @@ void PixelBuffer::Init(UINT w, UINT h, D3DFORMAT f, uint32_t fill) {
 
 SurfaceImpl::SurfaceImpl(UINT w, UINT h, D3DFORMAT f, D3DPOOL p, DWORD u, TextureImpl* c, UINT l)
     : pool(p), usage(u), container(c), level(l) {
+    buf.Init(w, h, f, IsDepthFormat(f) ? 0xFFFFFFu : Quantize(f, 0));  // may throw: nothing counted yet
     if (container) --g_liveObjects;  // part of its texture, not an object of its own
-    buf.Init(w, h, f, IsDepthFormat(f) ? 0xFFFFFFu : Quantize(f, 0));
 }
 
 SurfaceImpl::~SurfaceImpl() {
@@ -120,7 +121,12 @@ SurfaceImpl::~SurfaceImpl() {
 SurfaceImpl* NewHeldSurface(UINT w, UINT h, D3DFORMAT f, D3DPOOL pool, DWORD usage) {
     platform::ledger::Hold hold(SurfaceBytes(w, h));
     if (!hold) return nullptr;
-    auto* s = new SurfaceImpl(w, h, f, pool, usage, nullptr, 0);
+    SurfaceImpl* s = nullptr;
+    try {
+        s = new SurfaceImpl(w, h, f, pool, usage, nullptr, 0);
+    } catch (const std::bad_alloc&) {  // the ledger had room, the address space not
+        return nullptr;
+    }
     s->held = hold.Keep();
     return s;
 }
@@ -221,10 +227,16 @@ HRESULT SurfaceImpl::UnlockRect() {
 
 TextureImpl::TextureImpl(UINT w, UINT h, UINT n, DWORD u, D3DFORMAT f, D3DPOOL p, int dev)
     : format(f), pool(p), usage(u), deviceId(dev) {
-    for (UINT i = 0; i < n; ++i) {
-        levels.push_back(new SurfaceImpl(w, h, f, p, u, this, i));
-        w = std::max(1u, w / 2);
-        h = std::max(1u, h / 2);
+    levels.reserve(n);
+    try {
+        for (UINT i = 0; i < n; ++i) {
+            levels.push_back(new SurfaceImpl(w, h, f, p, u, this, i));
+            w = std::max(1u, w / 2);
+            h = std::max(1u, h / 2);
+        }
+    } catch (...) {
+        for (SurfaceImpl* s : levels) delete s;
+        throw;
     }
 }
 
@@ -294,9 +306,13 @@ HRESULT CreateTextureObject(int deviceId, UINT width, UINT height, UINT levels, 
         if (!hold) {
             hr = rt ? D3DERR_OUTOFVIDEOMEMORY : E_OUTOFMEMORY;
         } else {
-            auto* t = new TextureImpl(width, height, levels, usage, format, pool, deviceId);
-            t->held = hold.Keep();
-            *out = t;
+            try {
+                auto* t = new TextureImpl(width, height, levels, usage, format, pool, deviceId);
+                t->held = hold.Keep();
+                *out = t;
+            } catch (const std::bad_alloc&) {  // the ledger had room, the address space not
+                hr = rt ? D3DERR_OUTOFVIDEOMEMORY : E_OUTOFMEMORY;
+            }
         }
     }
     Record("CreateTexture", {width, height, levels, usage, format, pool, hr});

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,18 @@ inline uint32_t Rd32(const uint8_t* p) { return Rd16(p) | (Rd16(p + 2) << 16); }
 
 bool SizeOk(uint64_t w, uint64_t h, UINT maxSize) {
     return w > 0 && h > 0 && w <= maxSize && h <= maxSize && PictureFits(w, h);
+}
+
+// The picture's n pixels, all 0, where a library's decoder is open and must be closed: false,
+// with the refusal remembered, when the address space has no room for them.
+bool AllocPixels(DecodedImage* out, size_t n) {
+    try {
+        out->pixels.assign(n, 0);
+        return true;
+    } catch (const std::bad_alloc&) {
+        NoRoomForPicture();
+        return false;
+    }
 }
 
 // ---- PNG.
@@ -184,8 +197,8 @@ bool DecodePngAny(const uint8_t* data, size_t size, UINT maxSize, DecodedImage* 
     }
     bool alpha = (img.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     img.format = PNG_FORMAT_BGRA;  // in memory B, G, R, A: 0xAARRGGBB little-endian
-    out->pixels.assign(size_t(img.width) * img.height, 0);
-    if (!png_image_finish_read(&img, nullptr, out->pixels.data(), int(img.width * 4), nullptr)) {
+    if (!AllocPixels(out, size_t(img.width) * img.height) ||
+        !png_image_finish_read(&img, nullptr, out->pixels.data(), int(img.width * 4), nullptr)) {
         png_image_free(&img);
         return false;
     }
@@ -325,9 +338,15 @@ Direct DecodePngDirect(const uint8_t* data, size_t size, UINT maxSize, DecodedIm
     } else if (!h->simple) {
         result = Direct::NotSimple;
     } else if (SizeOk(h->width, h->height, maxSize)) {
-        out->pixels.resize(size_t(h->width) * h->height);
-        std::vector<uint8_t> indices(h->type == PNG_COLOR_TYPE_PALETTE ? h->width : 0);
-        if (ReadPngRows(png, &src, h.get(), out->pixels.data(), indices.data())) {
+        std::vector<uint8_t> indices;
+        bool room = AllocPixels(out, size_t(h->width) * h->height);
+        try {
+            if (room && h->type == PNG_COLOR_TYPE_PALETTE) indices.resize(h->width);
+        } catch (const std::bad_alloc&) {
+            NoRoomForPicture();
+            room = false;
+        }
+        if (room && ReadPngRows(png, &src, h.get(), out->pixels.data(), indices.data())) {
             out->width = h->width;
             out->height = h->height;
             out->format = h->alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
@@ -439,7 +458,7 @@ bool DecodeJpeg(const uint8_t* data, size_t size, UINT maxSize, DecodedImage* ou
     // A file of several scans is read whole here; one cut short ends early, before the pixels.
     jpeg_start_decompress(&cinfo);
     if (err.truncated) return fail();
-    out->pixels.assign(size_t(cinfo.output_width) * cinfo.output_height, 0);
+    if (!AllocPixels(out, size_t(cinfo.output_width) * cinfo.output_height)) return fail();
     while (cinfo.output_scanline < cinfo.output_height && !err.truncated) {
         JSAMPROW row = reinterpret_cast<JSAMPROW>(&out->pixels[size_t(cinfo.output_scanline) * cinfo.output_width]);
         jpeg_read_scanlines(&cinfo, &row, 1);

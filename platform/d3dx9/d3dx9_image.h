@@ -25,6 +25,8 @@ bool DecodeImage(const uint8_t* data, size_t size, UINT maxSize, DecodedImage* o
 // Whether the ledger can give a decoded picture of w x h pixels now; a decoder asks before it
 // allocates the pixels. A refusal is remembered for the texture loader (d3dx9_texture.cpp).
 bool PictureFits(uint64_t w, uint64_t h);
+// The same refusal remembered when the ledger gave room but the allocation still failed.
+void NoRoomForPicture();
 
 // The scans whose data the calling thread's last JPEG decode read: at most kMaxJpegScans
 // (image_limits.h), past which a file is refused.

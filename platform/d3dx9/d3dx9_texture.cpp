@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "platform/d3d9/d3d9_impl.h"
@@ -101,6 +102,8 @@ bool d3dx9impl::PictureFits(uint64_t w, uint64_t h) {
     return false;
 }
 
+void d3dx9impl::NoRoomForPicture() { g_pictureRefused = true; }
+
 HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage,
                           D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture) {
     if (texture) *texture = nullptr;
@@ -133,7 +136,13 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID da
     }
     d3dx9impl::DecodedImage img;
     g_pictureRefused = false;
-    if (!d3dx9impl::DecodeImage(bytes, dataSize, maxSize, &img)) {
+    bool decodedOk = false;
+    try {
+        decodedOk = d3dx9impl::DecodeImage(bytes, dataSize, maxSize, &img);
+    } catch (const std::bad_alloc&) {  // a decoder's buffer beyond what the address space gives
+        return E_OUTOFMEMORY;
+    }
+    if (!decodedOk) {
         // A picture the ledger had no room for may load later: it is not remembered.
         if (g_pictureRefused) return E_OUTOFMEMORY;
         g_refused = {true, dataSize, maxSize, hashed ? hash : HashOf(bytes, dataSize)};

@@ -92,6 +92,8 @@ protected:
             setenv("SDL_VIDEODRIVER", "offscreen", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             if (untilFirstFrame) setenv("SDL_VIDEO_OFFSCREEN_SAVE_FRAMES", "1", 1);
+            const rlimit space = {addressSpace, addressSpace};
+            if (addressSpace && setrlimit(RLIMIT_AS, &space) != 0) _exit(122);
             const int out = open("/dev/null", O_WRONLY);
             const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(frames.c_str()) != 0) _exit(120);
@@ -158,6 +160,7 @@ protected:
     }
 
     restest::ScratchFolder dir{"damaged_data"};
+    rlim_t addressSpace = 0;  // the program's address-space limit in bytes, when not 0
 };
 
 // Deterministic binary garbage: every byte value, NULs and high bytes included.
@@ -366,6 +369,15 @@ TEST_F(DamagedData, ScriptBlocksPastTheLedger) {
     ExpectErrorBox("Can't create render target depth buffer", quick, megabytes);
     Write("tamble.res", script + blocks("texture", 16));
     ExpectGameStarts(2 * quick, megabytes);
+    // The same folder in an address space too small for it (the ledger has room, the address
+    // space not): the texture that finds none is refused as one past the ledger. A sanitizer's
+    // shadow memory needs more address space than any such limit.
+    if (kSlowdown > 1) return;
+    for (const rlim_t limit : {256, 768}) {
+        SCOPED_TRACE(limit);
+        addressSpace = limit << 20;
+        ExpectErrorBox("Can't create texture: data\\big.jpg", quick, long(limit));
+    }
 }
 
 TEST_F(DamagedData, TuneMissingOrDamaged) {
