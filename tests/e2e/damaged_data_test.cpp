@@ -523,6 +523,23 @@ TEST_F(DamagedData, CraftedSoundsAreDecidedAtOnce) {
     for (const auto& f : fs::directory_iterator(dir.path() + "data"))
         if (f.path().extension() == ".wav") Write(f.path().filename().string(), atBudget);
     ExpectGameStarts(10);
+
+    // Every tune a chain whose links keep 3 MB of codebooks each (lookup type 2, a long a value):
+    // they start; in an address space too small for them, the first tune that finds no room
+    // is refused, where libvorbis would write through a null pointer.
+    for (const auto& f : fs::directory_iterator(fs::path(restest::ProgramFolder()) / "data"))
+        if (f.path().extension() == ".wav") fs::copy_file(f.path(), Data(f.path().filename().string()),
+                                                          fs::copy_options::overwrite_existing);
+    const std::string books = corpus("setup_lookup_type_2_books_kept_as_longs.ogg");
+    const auto kept = oggtest::Chain({books.begin(), books.end()}, 40);
+    for (int i = 1; i <= 5; i++) Write("tune" + std::to_string(i) + ".ogg", std::string(kept.begin(), kept.end()));
+    ExpectGameStarts(10);
+    if (kSlowdown > 1) return;  // a sanitizer's shadow memory needs more address space than this
+    addressSpace = 256 << 20;
+    const Outcome cramped = Start();
+    EXPECT_TRUE(cramped.exited);
+    EXPECT_EQ(cramped.status, 0);
+    EXPECT_NE(cramped.err.find("\nError: Can't load stream: data\\tune"), std::string::npos) << cramped.err;
 }
 
 }  // namespace
