@@ -91,7 +91,7 @@ bool VorbisDecodersStart(OggVorbis_File* vf, const OggPages& pages) {
 // null pointer of one that fails, so a file the ledger has room for is refused as wanting memory
 // when the process's address space has none. Mapped without access, so nothing is touched.
 bool AddressSpaceFor(uint64_t bytes) {
-    const uint64_t room = 2 * bytes + (16ull << 20);
+    const uint64_t room = 2 * bytes + (1ull << 20);
     if (room > SIZE_MAX) return false;
     void* probe = mmap(nullptr, static_cast<size_t>(room), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (probe == MAP_FAILED) return false;
