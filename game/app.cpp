@@ -79,7 +79,10 @@ bool StartGame() {
     const char* name = nullptr;
     // What the game would draw or play nothing in place of stops it here.
     bool ready = g_ResourceManager->LoadGroup(0);
-    if (!ready) {
+    if (!ready && g_ResourceManager->OutOfMemory()) {
+        // Read, but what it declares finds no memory: refused as a script past the ledger is.
+        snprintf(text, sizeof(text), "Can't load resource: %s", RESOURCE_SCRIPT);
+    } else if (!ready) {
         snprintf(text, sizeof(text), "%s", g_Engine->System_GetErrorMessage());
     } else if (FindUndeclaredResource(g_ResourceManager, &kind, &name)) {
         snprintf(text, sizeof(text), "Can't find %s '%s' in %s", kind, name, RESOURCE_SCRIPT);

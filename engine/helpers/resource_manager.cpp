@@ -1,6 +1,7 @@
 #include "engine/helpers/resource_manager.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "engine/helpers/animation.h"
@@ -81,8 +82,17 @@ ResourceManager::~ResourceManager() {
 
 void ResourceManager::LoadScript(const char* scriptname) {
     scriptUnread = false;
+    outOfMemory = false;
     if (!scriptname) return;
-    ParseScript(0, scriptname);
+    try {
+        ParseScript(0, scriptname);
+    } catch (const std::bad_alloc&) {
+        // What was parsed is given back; the game sees a script it cannot read.
+        engine->System_Log("Script '%s' declares more than there is memory for.", scriptname);
+        RemoveAll();
+        scriptUnread = true;
+        outOfMemory = true;
+    }
     index[RES_LIST_SCRIPT].clear();
     while (ResourceRecord* rec = res[RES_LIST_SCRIPT]) {
         res[RES_LIST_SCRIPT] = rec->next;
@@ -114,7 +124,7 @@ bool ResourceManager::LoadGroup(int group) {
     for (int i = 0; i < RES_LIST_COUNT; i++) {
         for (ResourceRecord* rec = res[i]; rec; rec = rec->next) {
             if (group && rec->resgroup != group) continue;
-            if (ok) ok = rec->Get(this) != 0;
+            if (ok) ok = Build(rec) != 0;
         }
     }
     return ok;
@@ -132,6 +142,16 @@ void ResourceManager::AddResource(int type, ResourceRecord* record) {
     record->next = res[type];
     res[type] = record;
     index[type][std::string_view(record->name)] = record;
+}
+
+ResourceValue ResourceManager::Build(ResourceRecord* rec) {
+    try {
+        return rec->Get(this);
+    } catch (const std::bad_alloc&) {
+        engine->System_Log("No memory for resource '%s'.", rec->name);
+        outOfMemory = true;
+        return 0;
+    }
 }
 
 ResourceRecord* ResourceManager::FindResource(int type, const char* name) {
@@ -166,7 +186,12 @@ bool ResourceManager::OpenScript(ScriptTokenizer* parent, const char* scriptname
 
     // The loaded block, held in the ledger and ended by a zero, is the tokenizer's text.
     opened->text = data;
-    opened->tz = new ScriptTokenizer(rec->name, static_cast<const char*>(data));
+    try {
+        opened->tz = new ScriptTokenizer(rec->name, static_cast<const char*>(data));
+    } catch (const std::bad_alloc&) {
+        engine->Resource_Free(data);
+        throw;
+    }
     return true;
 }
 
@@ -176,7 +201,18 @@ void ResourceManager::ParseScript(ScriptTokenizer* parent, const char* scriptnam
     // includer goes on where it stood when the included script ends.
     std::vector<OpenedScript> open(1);
     if (!OpenScript(parent, scriptname, &open.back())) return;
+    try {
+        ParseOpenScripts(open);
+    } catch (const std::bad_alloc&) {
+        for (const OpenedScript& o : open) {
+            delete o.tz;
+            engine->Resource_Free(o.text);
+        }
+        throw;
+    }
+}
 
+void ResourceManager::ParseOpenScripts(std::vector<OpenedScript>& open) {
     while (!open.empty()) {
         ScriptTokenizer* tz = open.back().tz;
         int code = tz->GetToken();
@@ -191,7 +227,14 @@ void ResourceManager::ParseScript(ScriptTokenizer* parent, const char* scriptnam
             char included[TOKEN_MAX_TEXT + 1];
             strcpy(included, tz->TokenText());
             OpenedScript next;
-            if (OpenScript(tz, included, &next)) open.push_back(next);
+            if (!OpenScript(tz, included, &next)) continue;
+            try {
+                open.push_back(next);
+            } catch (const std::bad_alloc&) {
+                delete next.tz;
+                engine->Resource_Free(next.text);
+                throw;
+            }
             continue;
         }
         if (!IsCommand(code)) {
@@ -350,7 +393,7 @@ void ResourceManager::ParseFileBlock(ScriptTokenizer* tz, const char* name, cons
 }
 
 void* ResourceManager::GetResource(const char* name, int resgroup) {
-    if (ResourceRecord* rec = FindResource(RES_LIST_RESOURCE, name)) return (void*)rec->Get(this);
+    if (ResourceRecord* rec = FindResource(RES_LIST_RESOURCE, name)) return (void*)Build(rec);
     if (!NameFits(engine, name)) return 0;
     void* data = engine->Resource_Load(name);
     if (!data) return 0;
@@ -364,7 +407,7 @@ void* ResourceManager::GetResource(const char* name, int resgroup) {
 }
 
 TextureHandle ResourceManager::GetTexture(const char* name, int resgroup) {
-    if (ResourceRecord* rec = FindResource(RES_LIST_TEXTURE, name)) return (TextureHandle)rec->Get(this);
+    if (ResourceRecord* rec = FindResource(RES_LIST_TEXTURE, name)) return (TextureHandle)Build(rec);
     if (!NameFits(engine, name)) return 0;
     TextureHandle tex = engine->Texture_Load(name, 0, false);
     if (!tex) return 0;
@@ -378,7 +421,7 @@ TextureHandle ResourceManager::GetTexture(const char* name, int resgroup) {
 }
 
 EffectHandle ResourceManager::GetSound(const char* name, int resgroup) {
-    if (ResourceRecord* rec = FindResource(RES_LIST_SOUND, name)) return (EffectHandle)rec->Get(this);
+    if (ResourceRecord* rec = FindResource(RES_LIST_SOUND, name)) return (EffectHandle)Build(rec);
     if (!NameFits(engine, name)) return 0;
     EffectHandle eff = engine->Effect_Load(name, 0);
     if (!eff) return 0;
@@ -392,7 +435,7 @@ EffectHandle ResourceManager::GetSound(const char* name, int resgroup) {
 }
 
 MusicHandle ResourceManager::GetMusic(const char* name, int resgroup) {
-    if (ResourceRecord* rec = FindResource(RES_LIST_MUSIC, name)) return (MusicHandle)rec->Get(this);
+    if (ResourceRecord* rec = FindResource(RES_LIST_MUSIC, name)) return (MusicHandle)Build(rec);
     if (!NameFits(engine, name)) return 0;
     MusicHandle mus = engine->Music_Load(name, 0);
     if (!mus) return 0;
@@ -407,7 +450,7 @@ MusicHandle ResourceManager::GetMusic(const char* name, int resgroup) {
 }
 
 StreamHandle ResourceManager::GetStream(const char* name, int resgroup) {
-    if (ResourceRecord* rec = FindResource(RES_LIST_STREAM, name)) return (StreamHandle)rec->Get(this);
+    if (ResourceRecord* rec = FindResource(RES_LIST_STREAM, name)) return (StreamHandle)Build(rec);
     if (!NameFits(engine, name)) return 0;
     StreamHandle str = engine->Stream_Load(name, 0);
     if (!str) return 0;
@@ -422,36 +465,36 @@ StreamHandle ResourceManager::GetStream(const char* name, int resgroup) {
 
 TargetHandle ResourceManager::GetTarget(const char* name) {
     ResourceRecord* rec = FindResource(RES_LIST_TARGET, name);
-    return rec ? (TargetHandle)rec->Get(this) : 0;
+    return rec ? (TargetHandle)Build(rec) : 0;
 }
 
 Sprite* ResourceManager::GetSprite(const char* name) {
     ResourceRecord* rec = FindResource(RES_LIST_SPRITE, name);
-    return rec ? (Sprite*)rec->Get(this) : 0;
+    return rec ? (Sprite*)Build(rec) : 0;
 }
 
 Animation* ResourceManager::GetAnimation(const char* name) {
     ResourceRecord* rec = FindResource(RES_LIST_ANIMATION, name);
-    return rec ? (Animation*)rec->Get(this) : 0;
+    return rec ? (Animation*)Build(rec) : 0;
 }
 
 Font* ResourceManager::GetFont(const char* name) {
     ResourceRecord* rec = FindResource(RES_LIST_FONT, name);
-    return rec ? (Font*)rec->Get(this) : 0;
+    return rec ? (Font*)Build(rec) : 0;
 }
 
 ParticleSystem* ResourceManager::GetParticleSystem(const char* name) {
     ResourceRecord* rec = FindResource(RES_LIST_PARTICLE, name);
-    return rec ? (ParticleSystem*)rec->Get(this) : 0;
+    return rec ? (ParticleSystem*)Build(rec) : 0;
 }
 
 DistortionMesh* ResourceManager::GetDistortionMesh(const char* name) {
     ResourceRecord* rec = FindResource(RES_LIST_DISTORTION, name);
-    return rec ? (DistortionMesh*)rec->Get(this) : 0;
+    return rec ? (DistortionMesh*)Build(rec) : 0;
 }
 
 StringTable* ResourceManager::GetStringTable(const char* name, int resgroup) {
-    if (ResourceRecord* rec = FindResource(RES_LIST_STRINGTABLE, name)) return (StringTable*)rec->Get(this);
+    if (ResourceRecord* rec = FindResource(RES_LIST_STRINGTABLE, name)) return (StringTable*)Build(rec);
     if (!NameFits(engine, name)) return 0;
     StringTable* table = new StringTable(name);
     StringTableRecord* rec = new StringTableRecord();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -1034,10 +1035,18 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const char* t = text ? text : "";
     const char* c = caption ? caption : "Error";
     if (IsHeadless()) {
-        Headless().boxes.push_back({owner, t, c, type});
+        try {
+            Headless().boxes.push_back({owner, t, c, type});
+        } catch (const std::bad_alloc&) {  // the box is not recorded
+        }
         return IDOK;
     }
-    if (!platform::sdl::ShowMessageBox(c, t, type, platform::detail::SdlOfWindow(owner)))
-        platform::WriteStandardError((std::string(c) + ": " + t + "\n").c_str());  // escaped as the log is
+    if (!platform::sdl::ShowMessageBox(c, t, type, platform::detail::SdlOfWindow(owner))) {
+        // Escaped as the log is, in pieces: the box may tell of memory that ran out.
+        platform::WriteStandardError(c);
+        platform::WriteStandardError(": ");
+        platform::WriteStandardError(t);
+        platform::WriteStandardError("\n");
+    }
     return IDOK;
 }

@@ -378,6 +378,19 @@ TEST_F(DamagedData, ScriptBlocksPastTheLedger) {
         addressSpace = limit << 20;
         ExpectErrorBox("Can't create texture: data\\big.jpg", quick, long(limit));
     }
+    // 80,000 sprites (4.6 MB of script): they start in 128 MB of address space; in 64 MB their
+    // records, in 80 MB the sprites built from them find no room, and the script is refused.
+    std::string sprites = script;
+    for (int i = 0; i < 80000; i++)
+        sprites += "Sprite \"s" + std::to_string(i) + "\" { texture = \"world\" rect = 0, 0, 16, 16 }\n";
+    Write("tamble.res", sprites);
+    addressSpace = 128 << 20;
+    ExpectGameStarts(quick);
+    for (const rlim_t limit : {64, 80}) {
+        SCOPED_TRACE(limit);
+        addressSpace = limit << 20;
+        ExpectErrorBox("Can't load resource: data\\tamble.res", quick, long(limit));
+    }
 }
 
 TEST_F(DamagedData, TuneMissingOrDamaged) {
