@@ -78,7 +78,10 @@ class TextureImpl;
 
 class SurfaceImpl final : public Object<IDirect3DSurface9> {
 public:
-    SurfaceImpl(UINT w, UINT h, D3DFORMAT f, D3DPOOL pool, DWORD usage, TextureImpl* container, UINT level);
+    // With pixels of w x h, the surface takes them (leaving the vector empty) instead of
+    // clearing a buffer of its own.
+    SurfaceImpl(UINT w, UINT h, D3DFORMAT f, D3DPOOL pool, DWORD usage, TextureImpl* container, UINT level,
+                std::vector<uint32_t>* pixels = nullptr);
     ~SurfaceImpl() override;
 
     DWORD AddRef() override;
@@ -110,7 +113,8 @@ public:
 
 class TextureImpl final : public Object<IDirect3DTexture9> {
 public:
-    TextureImpl(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT f, D3DPOOL pool, int deviceId);
+    TextureImpl(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT f, D3DPOOL pool, int deviceId,
+                std::vector<uint32_t>* firstLevel = nullptr);
     ~TextureImpl() override;
 
     HRESULT GetDevice(IDirect3DDevice9** device) override;
@@ -240,6 +244,11 @@ SurfaceImpl* NewHeldSurface(UINT w, UINT h, D3DFORMAT f, D3DPOOL pool, DWORD usa
 
 HRESULT CreateTextureObject(int deviceId, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                             D3DPOOL pool, IDirect3DTexture9** out);
+// Pixels the next texture created on this thread takes as its first level when they are that
+// level's size, in place of a cleared buffer it would copy them into (a picture loader's decoded
+// 4096 x 4096 picture is 64 MiB to clear and copy). The offer ends with that creation, taken
+// or not; null withdraws it.
+void OfferFirstLevel(std::vector<uint32_t>* pixels);
 
 // Test-side access to the device.
 struct DeviceView {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/d3d9/d3d9_impl.h"
 #include "platform/ledger/ledger.h"
@@ -106,9 +107,17 @@ void PixelBuffer::Init(UINT w, UINT h, D3DFORMAT f, uint32_t fill) {
 
 // ---- Surfaces.
 
-SurfaceImpl::SurfaceImpl(UINT w, UINT h, D3DFORMAT f, D3DPOOL p, DWORD u, TextureImpl* c, UINT l)
+SurfaceImpl::SurfaceImpl(UINT w, UINT h, D3DFORMAT f, D3DPOOL p, DWORD u, TextureImpl* c, UINT l,
+                         std::vector<uint32_t>* pixels)
     : pool(p), usage(u), container(c), level(l) {
-    buf.Init(w, h, f, IsDepthFormat(f) ? 0xFFFFFFu : Quantize(f, 0));  // may throw: nothing counted yet
+    if (pixels && pixels->size() == size_t(w) * h) {
+        buf.width = w;
+        buf.height = h;
+        buf.format = f;
+        buf.pixels.swap(*pixels);
+    } else {
+        buf.Init(w, h, f, IsDepthFormat(f) ? 0xFFFFFFu : Quantize(f, 0));  // may throw: nothing counted yet
+    }
     if (container) --g_liveObjects;  // part of its texture, not an object of its own
 }
 
@@ -225,12 +234,13 @@ HRESULT SurfaceImpl::UnlockRect() {
 
 // ---- Textures.
 
-TextureImpl::TextureImpl(UINT w, UINT h, UINT n, DWORD u, D3DFORMAT f, D3DPOOL p, int dev)
+TextureImpl::TextureImpl(UINT w, UINT h, UINT n, DWORD u, D3DFORMAT f, D3DPOOL p, int dev,
+                         std::vector<uint32_t>* firstLevel)
     : format(f), pool(p), usage(u), deviceId(dev) {
     levels.reserve(n);
     try {
         for (UINT i = 0; i < n; ++i) {
-            levels.push_back(new SurfaceImpl(w, h, f, p, u, this, i));
+            levels.push_back(new SurfaceImpl(w, h, f, p, u, this, i, i == 0 ? firstLevel : nullptr));
             w = std::max(1u, w / 2);
             h = std::max(1u, h / 2);
         }
@@ -282,8 +292,15 @@ HRESULT TextureImpl::UnlockRect(UINT level) {
     return levels[level]->UnlockRect();
 }
 
+namespace {
+thread_local std::vector<uint32_t>* g_offeredFirstLevel = nullptr;
+}  // namespace
+
+void OfferFirstLevel(std::vector<uint32_t>* pixels) { g_offeredFirstLevel = pixels; }
+
 HRESULT CreateTextureObject(int deviceId, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                             D3DPOOL pool, IDirect3DTexture9** out) {
+    std::vector<uint32_t>* const offered = std::exchange(g_offeredFirstLevel, nullptr);
     if (!out) return D3DERR_INVALIDCALL;
     *out = nullptr;
     bool rt = (usage & D3DUSAGE_RENDERTARGET) != 0;
@@ -307,7 +324,7 @@ HRESULT CreateTextureObject(int deviceId, UINT width, UINT height, UINT levels, 
             hr = rt ? D3DERR_OUTOFVIDEOMEMORY : E_OUTOFMEMORY;
         } else {
             try {
-                auto* t = new TextureImpl(width, height, levels, usage, format, pool, deviceId);
+                auto* t = new TextureImpl(width, height, levels, usage, format, pool, deviceId, offered);
                 t->held = hold.Keep();
                 *out = t;
             } catch (const std::bad_alloc&) {  // the ledger had room, the address space not

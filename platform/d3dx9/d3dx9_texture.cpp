@@ -158,16 +158,28 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID da
     if (mipLevels == D3DX_DEFAULT) mipLevels = 0;
 
     IDirect3DTexture9* tex = nullptr;
+    // A picture of the texture's size becomes its first level as it is.
+    const bool offered = w == img.width && h == img.height;
+    if (offered) d3d9impl::OfferFirstLevel(&img.pixels);
     HRESULT hr = device->CreateTexture(w, h, mipLevels, usage, fmt, pool, &tex, nullptr);
+    d3d9impl::OfferFirstLevel(nullptr);
     if (FAILED(hr)) return hr;
     auto* t = static_cast<d3d9impl::TextureImpl*>(tex);
     d3d9impl::PixelBuffer& l0 = t->levels[0]->buf;
     // The image unscaled in the top-left corner; the rest transparent black. A8R8G8B8 keeps
-    // every colour as it is, so without a colour key its rows are copied whole.
+    // every colour as it is, so without a colour key its rows are copied whole (or, taken as
+    // the first level, kept).
     const uint32_t clear = d3d9impl::Quantize(fmt, 0);
     const bool asIs = fmt == D3DFMT_A8R8G8B8;
     UINT cw = std::min(w, img.width), ch = std::min(h, img.height);
-    for (UINT y = 0; y < ch; ++y) {
+    const bool taken = offered && img.pixels.empty();
+    if (taken && (!asIs || colorKey != 0)) {
+        for (uint32_t& c : l0.pixels) {
+            if (colorKey != 0 && c == colorKey) c = 0;
+            if (!asIs) c = d3d9impl::Quantize(fmt, c);
+        }
+    }
+    for (UINT y = 0; y < (taken ? 0 : ch); ++y) {
         const uint32_t* from = &img.pixels[size_t(y) * img.width];
         uint32_t* to = &l0.pixels[size_t(y) * w];
         if (asIs && colorKey == 0) {
@@ -181,7 +193,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID da
         }
         std::fill(to + cw, to + w, clear);
     }
-    std::fill(l0.pixels.begin() + size_t(ch) * w, l0.pixels.end(), clear);
+    if (!taken) std::fill(l0.pixels.begin() + size_t(ch) * w, l0.pixels.end(), clear);
     BuildMips(t);
     if (info) {
         info->Width = img.width;

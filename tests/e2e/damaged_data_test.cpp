@@ -340,10 +340,11 @@ TEST_F(DamagedData, CraftedPicturesAreDecidedAtOnce) {
     // Decoding and converting 16 million pixels takes a loaded machine seconds of its own.
     Write("world.png", std::string(flat.begin(), flat.end()));
     ExpectGameStarts(std::chrono::duration<double>(kQuick).count());
+    // Its decoded 64 MiB become the texture as they are: the program holds them once.
     const std::string blank = crafted("jpeg_4096x4096_no_data_baseline.jpg");
     ASSERT_EQ(blank.size(), 150u);
     Write("world.png", blank);
-    ExpectGameStarts(std::chrono::duration<double>(kQuick).count());
+    ExpectGameStarts(std::chrono::duration<double>(kQuick).count(), 112);
 }
 
 // Blocks appended to the script that ask for more than the ledger's total: 80 textures or
