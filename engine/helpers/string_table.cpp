@@ -15,7 +15,21 @@ bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c =
 
 Engine* StringTable::engine = nullptr;
 
+// A table that cannot be read whole for want of memory is empty, as one whose file fails to read.
 StringTable::StringTable(const char* filename) {
+    try {
+        Construct(filename);
+    } catch (...) {
+        while (entries) {
+            StringTableEntry* next = entries->next;
+            delete[] entries->value;
+            delete entries;
+            entries = next;
+        }
+    }
+}
+
+void StringTable::Construct(const char* filename) {
     engine = CreateEngine(ENGINE_VERSION);
     entries = nullptr;
     if (!filename) return;

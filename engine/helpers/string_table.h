@@ -24,6 +24,8 @@ public:
 private:
     static Engine* engine;  // shared by all string tables
 
+    // The constructor's work; it throws only when an allocation fails.
+    void Construct(const char* filename);
     void Parse(const char* filename, const char* text, size_t size);
     void Add(const char* name, const char* value, size_t len);
 };
