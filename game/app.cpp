@@ -125,6 +125,11 @@ bool StartGame() try {
             g_Game = nullptr;  // set by the constructor that failed
             throw;
         }
+        // Without its render target the game would draw nothing.
+        if (!g_Game->renderTarget) {
+            snprintf(text, sizeof(text), "%s", g_Engine->System_GetErrorMessage());
+            ready = false;
+        }
         // The game loads its music itself; the error is that of the last tune that failed.
         const StreamHandle tunes[] = {g_Game->winMusic, g_Game->lossMusic, g_Game->tribeMusic, g_Game->startMusic,
                                       g_Game->spareMusic};

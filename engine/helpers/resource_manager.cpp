@@ -167,7 +167,14 @@ bool ResourceManager::OpenScript(ScriptTokenizer* parent, const char* scriptname
         return false;
     }
 
-    char* script = new char[size + 1];
+    char* script;
+    try {
+        script = new char[size + 1];
+    } catch (...) {
+        engine->Resource_Free(data);
+        delete rec;  // it holds an engine reference
+        throw;
+    }
     memcpy(script, data, size);
     script[size] = 0;
     engine->Resource_Free(data);
@@ -185,6 +192,17 @@ void ResourceManager::ParseScript(ScriptTokenizer* parent, const char* scriptnam
     // long chain of includes cannot exhaust the call stack. An include is parsed at once; its
     // includer goes on where it stood when the included script ends.
     std::vector<OpenedScript> open(1);
+    // The scripts still open when an allocation fails are let go (their tokenizers hold engine
+    // references).
+    struct CloseAll {
+        std::vector<OpenedScript>& open;
+        ~CloseAll() {
+            for (OpenedScript& s : open) {
+                delete s.tz;
+                delete[] s.text;
+            }
+        }
+    } closeAll{open};
     if (!OpenScript(parent, scriptname, &open.back())) return;
 
     while (!open.empty()) {
@@ -201,7 +219,15 @@ void ResourceManager::ParseScript(ScriptTokenizer* parent, const char* scriptnam
             char included[TOKEN_MAX_TEXT + 1];
             strcpy(included, tz->TokenText());
             OpenedScript next;
-            if (OpenScript(tz, included, &next)) open.push_back(next);
+            if (OpenScript(tz, included, &next)) {
+                try {
+                    open.push_back(next);
+                } catch (...) {
+                    delete next.tz;
+                    delete[] next.text;
+                    throw;
+                }
+            }
             continue;
         }
         if (!IsCommand(code)) {
