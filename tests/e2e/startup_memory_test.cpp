@@ -5,10 +5,11 @@
 // 900; the runs take most of their time waiting for SDL's dummy audio device to open and close).
 // Each run ends with the "Error" box or a started game, no exception leaves it, nothing aborts,
 // and no engine reference is left behind. This program replaces operator new (every form the
-// code uses) and malloc; a malloc is made to fail only when the program's own code calls it: the
-// shared libraries (SDL, libpng, zlib, Box2D, whose b2Alloc is malloc) take theirs unfailed. Only
-// allocations on the thread that starts the game are counted (the sound library's mixer thread
-// has its own memory test).
+// code uses) and malloc; a malloc is made to fail only when the program's own code calls it (the
+// engine's file reads, and Box2D's b2Alloc, which the game's physics adapter defines): the shared
+// libraries (SDL, libpng, libjpeg, zlib, minizip) take theirs unfailed. Only allocations on the
+// thread that starts the game are counted (the sound library's mixer thread has its own memory
+// test).
 #include <gtest/gtest.h>
 
 #include <atomic>
