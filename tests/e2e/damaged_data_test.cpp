@@ -244,6 +244,19 @@ TEST_F(DamagedData, PictureTruncated) {
     ExpectErrorBox("Can't create texture: data\\world.png");
 }
 
+// A real picture too big for the address space the program is given: a 4096 x 4096 PNG (64 MB
+// decoded) under an 80 MB limit, where the game alone starts in about 45 MB. Its decoding fails
+// for want of memory and shows the box of a picture that cannot be made. Not under the
+// sanitizers, whose allocator reserves far more address space than that on its own.
+TEST_F(DamagedData, PictureTooBigForTheAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' allocator needs more address space than the limit";
+#endif
+    Write("world.png", FlatPng(4096, 4096));
+    addressSpace = 80'000'000;
+    ExpectErrorBox("Can't create texture: data\\world.png");
+}
+
 // Declared resources that load but that the game could not draw or play.
 TEST_F(DamagedData, ScriptWithoutAPictureOrWithASpriteWithoutItsBase) {
     const std::string script = restest::ReadAll(Data("tamble.res"));
@@ -324,19 +337,6 @@ TEST_F(DamagedData, ControlBytesOfTheDataReachNoTerminal) {
 // starts its 101st scan. A PNG with 50 MB of compressed text (dropped unread) or with 40 MB of
 // image data past its one row (within what is read of it) starts the game, and so does a real
 // progressive JPEG of that size.
-// A real picture too big for the address space the program is given: a 4096 x 4096 PNG (64 MB
-// decoded) under an 80 MB limit, where the game alone starts in about 45 MB. Its decoding fails
-// for want of memory and shows the box of a picture that cannot be made. Not under the
-// sanitizers, whose allocator reserves far more address space than that on its own.
-TEST_F(DamagedData, PictureTooBigForTheAddressSpace) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizers' allocator needs more address space than the limit";
-#endif
-    Write("world.png", FlatPng(4096, 4096));
-    addressSpace = 80'000'000;
-    ExpectErrorBox("Can't create texture: data\\world.png");
-}
-
 TEST_F(DamagedData, CraftedPicturesAreDecidedAtOnce) {
     const auto flat = jpegtest::MakeJpeg(
         4096, 4096, [](unsigned x, unsigned y) -> uint32_t { return (x / 512 + y / 512) % 2 ? 0x806040 : 0x204060; },
