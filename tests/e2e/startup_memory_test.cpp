@@ -21,11 +21,14 @@
 
 #include "engine/engine.h"
 #include "engine/engine_impl.h"
+#include "engine/helpers/font.h"
 #include "engine/helpers/resource_manager.h"
+#include "engine/helpers/string_table.h"
 #include "game/app.h"
 #include "game/game.h"
 #include "platform/backend/headless.h"
 #include "tests/support/game_data.h"
+#include "tests/support/resources_support.h"
 
 namespace {
 
@@ -195,6 +198,71 @@ TEST(StartUpMemory, EachAllocationThatFailsEndsInTheErrorBoxOrAStartedGame) {
     for (const auto& [text, count] : texts) seen += "\n  " + std::to_string(count) + " x " + text;
     RecordProperty("allocations", static_cast<int>(n));
     std::printf("%ld allocations; %ld runs started the game; boxes:%s\n", n, started, seen.c_str());
+}
+
+// The helpers' constructors with each allocation failing in turn: a string table and the game's
+// font come out empty, as when their file cannot be read, or whole; no exception leaves them and
+// each gives its engine reference back.
+TEST(StartUpMemory, AHelperThatCannotBeMadeWholeIsEmpty) {
+    if (!fwtest::GameDataPresent()) GTEST_SKIP() << "no data folder beside the test program (build the fw_data target)";
+    hl::Reset();
+    hl::SetDebugEcho(false);
+    restest::ScratchFolder dir("startup_memory");
+    const std::string table = dir.path() + "strings.txt";
+    std::FILE* f = std::fopen(table.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("[ZEVSTRINGTABLE]\ngreeting = \"Hello\"\nfarewell = \"So long\"\n", f);
+    std::fclose(f);
+    Engine* engine = CreateEngine(ENGINE_VERSION);
+    engine->System_SetState(STATE_WINDOWED, true);
+    engine->System_SetState(STATE_USE_SOUND, false);
+    ASSERT_TRUE(engine->System_Initiate()) << engine->System_GetErrorMessage();
+
+    // Runs make(n) with allocation n failing until a run meets none; how many allocations it made.
+    const auto eachFails = [](const auto& make) {
+        for (long n = 0;; ++n) {
+            FW_LEAKS_IGNORED_BEGIN();
+            g_allocationsLeft = n;
+            t_counted = true;
+            // Whether the constructor met the failure; nothing after it is counted.
+            const auto metFailure = [] {
+                t_counted = false;
+                return g_allocationsLeft.load() < 0;
+            };
+            EXPECT_NO_THROW(make(n, metFailure)) << "allocation " << n;
+            t_counted = false;
+            const bool failed = g_allocationsLeft.exchange(-1) < 0;
+            FW_LEAKS_IGNORED_END();
+            EXPECT_EQ(nRef, 1) << "allocation " << n;
+            if (!failed) return n;
+        }
+    };
+    EXPECT_GT(eachFails([&](long n, const auto& failed) {
+                  StringTable strings(table.c_str());
+                  if (failed()) {
+                      EXPECT_EQ(strings.entries, nullptr) << "allocation " << n;
+                  } else {
+                      EXPECT_STREQ(strings.GetString("greeting"), "Hello");
+                      EXPECT_STREQ(strings.GetString("farewell"), "So long");
+                  }
+              }),
+              3);
+    EXPECT_GT(eachFails([&](long n, const auto& failed) {
+                  Font font("data\\c64.fnt");
+                  if (failed()) {
+                      EXPECT_EQ(font.texture, nullptr) << "allocation " << n;
+                      for (int c = 0; c < 256; ++c) EXPECT_EQ(font.GetSprite(c), nullptr) << "allocation " << n;
+                  } else {
+                      EXPECT_NE(font.texture, nullptr);
+                      EXPECT_NE(font.GetSprite('A'), nullptr);
+                  }
+              }),
+              95);  // the font's bitmap, its description and a sprite a character
+
+    engine->System_Shutdown();
+    engine->System_Release();
+    EXPECT_EQ(pEngine, nullptr);
+    hl::Reset();
 }
 
 }  // namespace
