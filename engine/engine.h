@@ -160,6 +160,8 @@ public:
     virtual const char* System_GetStateString(StringState state) = 0;
 
     // Resource files and packs
+    // The block is held in the ledger until Resource_Free; a zero byte, not counted in the
+    // size, follows the data, so that a text is read in place.
     virtual void* Resource_Load(const char* filename, DWORD* size = 0) = 0;
     virtual void Resource_Free(void* res) = 0;
     virtual bool Resource_AttachPack(const char* filename, const char* password = 0) = 0;

@@ -2,6 +2,8 @@
 // each family's .cpp file implements its operations.
 #pragma once
 
+#include <unordered_map>
+
 #include "engine/engine.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/win32/win32.h"
@@ -31,16 +33,51 @@ struct StreamNode {
     StreamNode* next;
 };
 
+struct PackIndex;  // resources.cpp: the pack's file and its entries by name, read when attached
+
 struct ResourcePack {
     char path[MAX_PATH];
     char password[64];
     ResourcePack* next;
+    PackIndex* index;
+};
+
+struct PackPaths;  // resources.cpp: the paths of the attached packs
+
+// Work of the resource family, counted for tests.
+struct ResourceWork {
+    uint64_t packsOpened = 0;      // pack files opened, by attaching and by loads
+    uint64_t entriesExamined = 0;  // directory records read: every one when attaching, candidates when loading
+    uint64_t indexBytes = 0;       // memory held by the indexes of the attached packs
 };
 
 struct InputEventNode {
     InputEvent event;
     InputEventNode* next;
 };
+
+// A singly linked list with, beside it, the link that points at each node by the node's key:
+// a node is found, or unlinked, without walking a list that grows with what data declares.
+template <class Node, class Key, class KeyOf>
+void IndexedPush(Node*& head, std::unordered_map<Key, Node**>& links, Node* node, KeyOf key) {
+    node->next = head;
+    if (head) links[key(head)] = &node->next;
+    head = node;
+    links[key(node)] = &head;
+}
+
+// Takes the node of key k out of its list; null when the index holds none.
+template <class Node, class Key, class KeyOf>
+Node* IndexedUnlink(std::unordered_map<Key, Node**>& links, Key k, KeyOf key) {
+    auto found = links.find(k);
+    if (found == links.end()) return nullptr;
+    Node** link = found->second;
+    Node* node = *link;
+    *link = node->next;
+    links.erase(found);
+    if (node->next) links[key(node->next)] = link;
+    return node;
+}
 
 #define VERTEX_BUFFER_SIZE 4000
 
@@ -318,12 +355,20 @@ public:
     // graphics:
     bool gfxClipEmpty = false;             // clip rectangle wholly outside the target: draw nothing
     TextureNode* gfxCreatedTextures = nullptr;  // textures of Texture_Create (no image size)
+    // The texture lists' and the target list's links by texture or record, and the targets by
+    // their current texture (IndexedPush, IndexedUnlink).
+    std::unordered_map<TextureHandle, TextureNode**> gfxTextureLinks;
+    std::unordered_map<TextureHandle, TextureNode**> gfxCreatedLinks;
+    std::unordered_map<RenderTarget*, RenderTarget**> gfxTargetLinks;
+    std::unordered_map<TextureHandle, RenderTarget*> gfxTargetTextures;
     bool gfxLostReady = false;  // the last Gfx_InitLost finished: buffers made, quad pattern written
     // input:
     InputEventNode* queueTail = nullptr;  // last node of the event queue, null when it is empty
     InputEventNode* spareEvents = nullptr;  // nodes of read and dropped events, for new ones
     // sound:
     // resources:
+    PackPaths* packPaths = nullptr;  // null while no pack is attached
+    ResourceWork resourceWork;
 };
 
 // The factory's process-wide values.

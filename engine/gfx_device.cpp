@@ -134,6 +134,7 @@ bool EngineImpl::Gfx_Init() {
 
     vertArray = nullptr;
     textures = nullptr;
+    gfxTextureLinks.clear();
 
     Gfx_SetProjectionMatrix(screenWidth, screenHeight);
     D3DXMatrixIdentity(&viewMatrix);
@@ -153,12 +154,14 @@ bool EngineImpl::Gfx_InitLost() {
 
     // Render targets are made again in the current back-buffer format; a refusal leaves the
     // record without a texture (or depth surface), which the scene code refuses to draw into.
+    gfxTargetTextures.clear();
     for (RenderTarget* t = targets; t; t = t->next) {
         t->texture = nullptr;
         t->depth = nullptr;
         if (FAILED(D3DXCreateTexture(d3dDevice, t->width, t->height, 1, D3DUSAGE_RENDERTARGET, d3dpp->BackBufferFormat,
                                      D3DPOOL_DEFAULT, &t->texture)))
             t->texture = nullptr;
+        if (t->texture) gfxTargetTextures[t->texture] = t;
         if (t->zbuffer &&
             FAILED(d3dDevice->CreateDepthStencilSurface(t->width, t->height, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0,
                                                         FALSE, &t->depth, nullptr)))
@@ -253,6 +256,7 @@ bool EngineImpl::Gfx_Restore() {
         if (t->depth) t->depth->Release();
         t->depth = nullptr;
     }
+    gfxTargetTextures.clear();
 
     ReleaseBuffers(this);
 
@@ -298,10 +302,12 @@ void EngineImpl::Gfx_Done() {
         TextureNode* first = textures;
         Texture_Free(first->texture);
         if (textures == first) {  // a node whose texture could not be freed: drop it all the same
-            textures = first->next;
+            if (!IndexedUnlink(gfxTextureLinks, first->texture, [](TextureNode* n) { return n->texture; }))
+                textures = first->next;
             delete first;
         }
     }
+    gfxTextureLinks.clear();
 
     if (screenSurf) screenSurf->Release();
     screenSurf = nullptr;
@@ -315,6 +321,8 @@ void EngineImpl::Gfx_Done() {
         if (t->depth) t->depth->Release();
         delete t;
     }
+    gfxTargetLinks.clear();
+    gfxTargetTextures.clear();
     curTarget = nullptr;
 
     ReleaseBuffers(this);

@@ -12,12 +12,6 @@ bool ValidPrimType(int primType) {
     return primType == PRIM_LINES || primType == PRIM_TRIANGLES || primType == PRIM_QUADS;
 }
 
-bool TargetListed(const RenderTarget* list, const RenderTarget* target) {
-    for (; list; list = list->next)
-        if (list == target) return true;
-    return false;
-}
-
 }  // namespace
 
 // Makes target (the screen when null) the current one for scenes: its depth test, its
@@ -70,7 +64,7 @@ bool EngineImpl::Gfx_BeginScene(TargetHandle target) {
         if (target) {
             // A handle that is not (or no longer) in the list, or a target whose texture could
             // not be made again after a reset, cannot be drawn into.
-            if (!TargetListed(targets, target) || !target->texture ||
+            if (!gfxTargetLinks.count(target) || !target->texture ||
                 FAILED(target->texture->GetSurfaceLevel(0, &surf)) || !surf) {
                 System_PostError("Gfx_BeginScene: Can't set render target");
                 return false;

@@ -6,32 +6,17 @@
 
 namespace {
 
-TextureNode* FindNode(TextureNode* list, TextureHandle tex) {
-    for (; list; list = list->next)
-        if (list->texture == tex) return list;
-    return nullptr;
-}
+TextureHandle NodeTexture(const TextureNode* n) { return n->texture; }
+RenderTarget* TargetKey(const RenderTarget* t) { return const_cast<RenderTarget*>(t); }
 
-// Unlinks the first node holding tex; true when there was one.
-bool Unlink(TextureNode** list, TextureHandle tex) {
-    for (TextureNode** link = list; *link; link = &(*link)->next) {
-        if ((*link)->texture == tex) {
-            TextureNode* node = *link;
-            *link = node->next;
-            delete node;
-            return true;
-        }
-    }
-    return false;
+TextureNode* FindNode(const std::unordered_map<TextureHandle, TextureNode**>& links, TextureHandle tex) {
+    auto found = links.find(tex);
+    return found == links.end() ? nullptr : *found->second;
 }
 
 // A texture handle the engine made and still holds: loaded, created or a render target's.
 bool KnownTexture(const EngineImpl* e, TextureHandle tex) {
-    if (!tex) return false;
-    if (FindNode(e->textures, tex) || FindNode(e->gfxCreatedTextures, tex)) return true;
-    for (const RenderTarget* t = e->targets; t; t = t->next)
-        if (t->texture == tex) return true;
-    return false;
+    return tex && (e->gfxTextureLinks.count(tex) || e->gfxCreatedLinks.count(tex) || e->gfxTargetTextures.count(tex));
 }
 
 // The size of a texture of this engine: as its image file had it (original) or as the device
@@ -40,7 +25,7 @@ void TextureSize(EngineImpl* e, TextureHandle tex, bool original, int& width, in
     width = height = 0;
     if (!tex) return;
     if (original) {
-        if (TextureNode* node = FindNode(e->textures, tex)) {
+        if (TextureNode* node = FindNode(e->gfxTextureLinks, tex)) {
             width = node->width;
             height = node->height;
         }
@@ -104,8 +89,7 @@ TextureHandle EngineImpl::Texture_Load(const char* filename, DWORD size, bool bM
     node->texture = tex;
     node->width = static_cast<int>(info.Width);
     node->height = static_cast<int>(info.Height);
-    node->next = textures;
-    textures = node;
+    IndexedPush(textures, gfxTextureLinks, node, NodeTexture);
     return tex;
 }
 
@@ -121,8 +105,7 @@ TextureHandle EngineImpl::Texture_Create(int width, int height) {
     node->texture = tex;
     node->width = 0;
     node->height = 0;
-    node->next = gfxCreatedTextures;
-    gfxCreatedTextures = node;
+    IndexedPush(gfxCreatedTextures, gfxCreatedLinks, node, NodeTexture);
     return tex;
 }
 
@@ -131,13 +114,17 @@ void EngineImpl::Gfx_ForgetCreatedTextures() {
         gfxCreatedTextures = node->next;
         delete node;
     }
+    gfxCreatedLinks.clear();
 }
 
 void EngineImpl::Texture_Free(TextureHandle tex) {
     if (!tex) return;
     // Only a handle the engine holds is released, so a second free (or a render target's
     // texture) does nothing instead of releasing someone else's reference.
-    if (!Unlink(&textures, tex) && !Unlink(&gfxCreatedTextures, tex)) return;
+    TextureNode* node = IndexedUnlink(gfxTextureLinks, tex, NodeTexture);
+    if (!node) node = IndexedUnlink(gfxCreatedLinks, tex, NodeTexture);
+    if (!node) return;
+    delete node;
 
     if (tex == curTexture) {
         // Primitives batched with it are drawn first; then no stale handle stays in the batch
@@ -236,38 +223,33 @@ TargetHandle EngineImpl::Target_Create(int width, int height, bool zbuffer) {
         return nullptr;
     }
 
-    t->next = targets;
-    targets = t;
+    IndexedPush(targets, gfxTargetLinks, t, TargetKey);
+    gfxTargetTextures[t->texture] = t;
     return t;
 }
 
 void EngineImpl::Target_Free(TargetHandle target) {
-    for (RenderTarget** link = &targets; *link; link = &(*link)->next) {
-        if (*link != target) continue;
-        *link = target->next;
+    if (!target || !IndexedUnlink(gfxTargetLinks, target, TargetKey)) return;
+    if (target->texture) gfxTargetTextures.erase(target->texture);
 
-        if (target == curTarget || (target->texture && target->texture == curTexture)) Gfx_RenderBatch(false);
-        if (target->texture && target->texture == curTexture) {
-            d3dDevice->SetTexture(0, nullptr);
-            curTexture = nullptr;
-        }
-        if (target == curTarget) {
-            // Scenes go on into the screen rather than into a freed record.
-            d3dDevice->SetRenderTarget(0, screenSurf);
-            d3dDevice->SetDepthStencilSurface(screenDepth);
-            Gfx_SetSceneView(nullptr);
-        }
-
-        if (target->texture) target->texture->Release();
-        if (target->depth) target->depth->Release();
-        delete target;
-        return;
+    if (target == curTarget || (target->texture && target->texture == curTexture)) Gfx_RenderBatch(false);
+    if (target->texture && target->texture == curTexture) {
+        d3dDevice->SetTexture(0, nullptr);
+        curTexture = nullptr;
     }
+    if (target == curTarget) {
+        // Scenes go on into the screen rather than into a freed record.
+        d3dDevice->SetRenderTarget(0, screenSurf);
+        d3dDevice->SetDepthStencilSurface(screenDepth);
+        Gfx_SetSceneView(nullptr);
+    }
+
+    if (target->texture) target->texture->Release();
+    if (target->depth) target->depth->Release();
+    delete target;
 }
 
 TextureHandle EngineImpl::Target_GetTexture(TargetHandle target) {
-    if (!target) return nullptr;
-    for (RenderTarget* t = targets; t; t = t->next)
-        if (t == target) return t->texture;
-    return nullptr;
+    if (!target || !gfxTargetLinks.count(target)) return nullptr;
+    return target->texture;
 }

@@ -1,13 +1,22 @@
 #include <minizip/unzip.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <random>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/engine_impl.h"
+#include "platform/ledger/ledger.h"
 #include "platform/win32/regular_file.h"
 
 namespace {
@@ -24,22 +33,311 @@ bool IsAbsolute(const char* name) {
     return name[0] == '\\' || name[0] == '/' || (name[0] && name[1] == ':');
 }
 
-// minizip's stdio file functions, but a pack must be a regular file: a named pipe would block
-// the open. The file's size goes to the uint64_t that `opaque` points at, if any.
-voidpf ZCALLBACK OpenRegularPack(voidpf opaque, const void* path, int) {
-    return platform::OpenRegularFileStream(static_cast<const char*>(path), static_cast<uint64_t*>(opaque));
+// A pack file read through a window of its bytes. minizip seeks before nearly every small read
+// (each directory record, each step of its search for the end records, backwards through the
+// last 64 KB), which a stdio stream would answer by reading the file again each time. A pack
+// must be a regular file: a named pipe would block the open.
+struct PackStream {
+    std::FILE* file;
+    uint64_t bytes;       // the file's size when opened
+    uint64_t pos = 0;     // where the next read starts
+    uint64_t start = 0;   // the file offset of window[0]
+    size_t length = 0;    // bytes held in the window
+    bool failed = false;  // a read of the file failed
+    unsigned char window[64 * 1024];
+};
+
+// Opens the file and takes its stamp into the FileStamp that `opaque` points at.
+voidpf ZCALLBACK OpenPackStream(voidpf opaque, const void* path, int) {
+    auto* stamp = static_cast<platform::FileStamp*>(opaque);
+    std::FILE* f = platform::OpenRegularFileStream(static_cast<const char*>(path));
+    auto* s = f && platform::StampOf(f, stamp) ? new (std::nothrow) PackStream : nullptr;
+    if (!s) {
+        if (f) std::fclose(f);
+        return nullptr;
+    }
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    s->file = f;
+    s->bytes = stamp->bytes;
+    return s;
 }
 
-// Archives are opened through the layer's path translation: stored pack paths are
-// upper-cased Windows paths. `bytes`, when given, receives the pack file's size.
-unzFile OpenPack(const char* path, uint64_t* bytes = nullptr) {
-    std::string real = platform::TranslatePath(path);
-    if (real.empty()) return nullptr;
-    zlib_filefunc64_def io;
-    fill_fopen64_filefunc(&io);
-    io.zopen64_file = OpenRegularPack;
-    io.opaque = bytes;
-    return unzOpen2_64(real.c_str(), &io);
+// Fills the window with the file's bytes at `pos`: from it on, or, for a read just before the
+// window held (a search backwards), ending after its `size` bytes.
+bool FillWindow(PackStream* s, uint64_t size) {
+    const uint64_t span = sizeof(s->window);
+    uint64_t from = s->pos;
+    if (s->length && s->pos < s->start && s->start - s->pos <= span / 2)
+        from = s->pos + size > span ? s->pos + size - span : 0;
+    s->length = 0;
+    s->start = from;
+    if (std::fseek(s->file, static_cast<long>(from), SEEK_SET) != 0) return false;
+    s->length = std::fread(s->window, 1, sizeof(s->window), s->file);
+    return !std::ferror(s->file);
+}
+
+uLong ZCALLBACK ReadPackStream(voidpf, voidpf stream, void* buf, uLong size) {
+    auto* s = static_cast<PackStream*>(stream);
+    auto* out = static_cast<unsigned char*>(buf);
+    uLong done = 0;
+    while (done < size) {
+        const uint64_t want = size - done;
+        if (s->pos < s->start || s->pos >= s->start + s->length) {
+            if (want >= sizeof(s->window)) {  // large reads (entry data) go straight to the file
+                if (std::fseek(s->file, static_cast<long>(s->pos), SEEK_SET) != 0) break;
+                size_t got = std::fread(out + done, 1, static_cast<size_t>(want), s->file);
+                s->failed |= std::ferror(s->file) != 0;
+                s->pos += got;
+                done += got;
+                break;
+            }
+            if (!FillWindow(s, want)) s->failed = true;
+            if (s->pos < s->start || s->pos >= s->start + s->length) break;  // the end of the file
+        }
+        const uint64_t at = s->pos - s->start;
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(want, s->length - at));
+        std::memcpy(out + done, s->window + at, n);
+        s->pos += n;
+        done += n;
+    }
+    return done;
+}
+
+uLong ZCALLBACK WritePackStream(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T ZCALLBACK TellPackStream(voidpf, voidpf stream) { return static_cast<PackStream*>(stream)->pos; }
+
+long ZCALLBACK SeekPackStream(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    auto* s = static_cast<PackStream*>(stream);
+    uint64_t base = origin == ZLIB_FILEFUNC_SEEK_CUR ? s->pos : origin == ZLIB_FILEFUNC_SEEK_END ? s->bytes : 0;
+    if (origin != ZLIB_FILEFUNC_SEEK_SET && origin != ZLIB_FILEFUNC_SEEK_CUR && origin != ZLIB_FILEFUNC_SEEK_END)
+        return -1;
+    if (offset > UINT64_MAX - base) return -1;
+    s->pos = base + offset;
+    return 0;
+}
+
+int ZCALLBACK ClosePackStream(voidpf, voidpf stream) {
+    auto* s = static_cast<PackStream*>(stream);
+    std::fclose(s->file);
+    delete s;
+    return 0;
+}
+
+int ZCALLBACK ErrorPackStream(voidpf, voidpf stream) { return static_cast<PackStream*>(stream)->failed ? 1 : 0; }
+
+// Opens the pack file at its file-system path (found once, when the pack was attached), and
+// takes the file's stamp.
+unzFile OpenPack(const std::string& file, platform::FileStamp* stamp, ResourceWork& work) {
+    zlib_filefunc64_def io = {OpenPackStream, ReadPackStream, WritePackStream, TellPackStream,
+                              SeekPackStream,  ClosePackStream, ErrorPackStream, stamp};
+    work.packsOpened++;
+    return unzOpen2_64(file.c_str(), &io);
+}
+
+// A keyed hash (SipHash-1-3) of packed entry names. The key is drawn once a process, so no pack
+// can be made of names that share a hash.
+uint64_t Rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+
+void SipRound(uint64_t v[4]) {
+    v[0] += v[1], v[1] = Rotl(v[1], 13), v[1] ^= v[0], v[0] = Rotl(v[0], 32);
+    v[2] += v[3], v[3] = Rotl(v[3], 16), v[3] ^= v[2];
+    v[0] += v[3], v[3] = Rotl(v[3], 21), v[3] ^= v[0];
+    v[2] += v[1], v[1] = Rotl(v[1], 17), v[1] ^= v[2], v[2] = Rotl(v[2], 32);
+}
+
+const uint64_t* HashKey() {
+    static const auto key = [] {
+        struct Key {
+            uint64_t k[2];
+        } key = {{0x9E3779B97F4A7C15u, static_cast<uint64_t>(
+                                           std::chrono::steady_clock::now().time_since_epoch().count())}};
+        try {
+            std::random_device device;
+            for (uint64_t& k : key.k) k ^= static_cast<uint64_t>(device()) << 32 | device();
+        } catch (...) {
+            // No source of randomness: the clock's key stands.
+        }
+        return key;
+    }();
+    return key.k;
+}
+
+uint64_t NameHash(const char* name) {
+    const uint64_t* key = HashKey();
+    uint64_t v[4] = {key[0] ^ 0x736F6D6570736575u, key[1] ^ 0x646F72616E646F6Du, key[0] ^ 0x6C7967656E657261u,
+                     key[1] ^ 0x7465646279746573u};
+    const auto* p = reinterpret_cast<const unsigned char*>(name);
+    const size_t n = std::strlen(name);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w = 0;
+        for (int j = 0; j < 8; ++j) w |= static_cast<uint64_t>(p[i + j]) << (8 * j);
+        v[3] ^= w;
+        SipRound(v);
+        v[0] ^= w;
+    }
+    uint64_t last = static_cast<uint64_t>(n) << 56;
+    for (size_t j = 0; i + j < n; ++j) last |= static_cast<uint64_t>(p[i + j]) << (8 * j);
+    v[3] ^= last;
+    SipRound(v);
+    v[0] ^= last;
+    v[2] ^= 0xFF;
+    for (int r = 0; r < 3; ++r) SipRound(v);
+    return v[0] ^ v[1] ^ v[2] ^ v[3];
+}
+
+// Real packs hold thousands of entries and the largest archives a few million; 8M entries keep
+// one pack's index at 128 MB of a 32-bit process, and its directory alone is over 380 MB.
+constexpr uint64_t kMaxPackEntries = uint64_t(1) << 23;
+
+// The smallest directory record: its fixed part, with no name, extra field or comment.
+constexpr uint64_t kDirectoryRecordBytes = 46;
+
+}  // namespace
+
+// An entry of a pack's index: the hash of its packed name and where its directory record is.
+struct PackSlot {
+    uint64_t hash;
+    uint64_t record;
+    bool operator<(const PackSlot& o) const { return hash != o.hash ? hash < o.hash : record < o.record; }
+};
+
+// What attaching a pack read of it: its file, the file's stamp then, and its entries sorted by
+// hash and, among equal hashes, in the directory's order (records lie in it one after another).
+// The slots' room is taken from the ledger before it is allocated.
+struct PackIndex {
+    std::string file;
+    platform::FileStamp stamp;
+    std::vector<PackSlot> slots;
+    uint64_t held = 0;  // bytes taken from the ledger for the slots
+    PackIndex() = default;
+    PackIndex(const PackIndex&) = delete;
+    PackIndex& operator=(const PackIndex&) = delete;
+    ~PackIndex() { platform::ledger::Give(held); }
+    uint64_t Bytes() const { return sizeof(PackIndex) + file.capacity() + slots.capacity() * sizeof(PackSlot); }
+    // Room for `count` slots; false, with nothing changed, when the ledger refuses it.
+    bool Reserve(uint64_t count) {
+        const uint64_t bytes = count * sizeof(PackSlot);
+        if (bytes > held) {
+            if (!platform::ledger::Take(bytes - held)) return false;
+            held = bytes;
+        }
+        slots.reserve(static_cast<size_t>(count));
+        return true;
+    }
+};
+
+struct PackPaths {
+    std::unordered_set<std::string> paths;
+};
+
+namespace {
+
+// Walks the directory of the pack file once and indexes every entry by its packed name. Null
+// when the file is no zip archive, holds more entries than the limit, or the ledger refuses
+// the index's room.
+PackIndex* IndexPack(std::string file, ResourceWork& work) {
+    auto index = std::make_unique<PackIndex>();
+    index->file = std::move(file);
+    unzFile zip = OpenPack(index->file, &index->stamp, work);
+    if (!zip) return nullptr;
+    std::unique_ptr<void, int (*)(unzFile)> closing(zip, unzClose);  // also when no memory is left
+    unz_global_info64 global;
+    bool ok = unzGetGlobalInfo64(zip, &global) == UNZ_OK;
+    // Room for the count the archive claims, but no more than its file can hold records.
+    ok = ok && index->Reserve(std::min({static_cast<uint64_t>(global.number_entry),
+                                        index->stamp.bytes / kDirectoryRecordBytes, kMaxPackEntries}));
+    uint64_t walked = 0;
+    int done = unzGoToFirstFile(zip);
+    while (ok && done == UNZ_OK) {
+        char stored[MAX_PATH + 1];
+        unz_file_info64 info;
+        if (unzGetCurrentFileInfo64(zip, &info, stored, MAX_PATH, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+        work.entriesExamined++;
+        if (++walked > kMaxPackEntries) ok = false;
+        // Names of 260 characters or more are cut by the reader and match nothing.
+        if (ok && info.size_filename < MAX_PATH) {
+            std::vector<PackSlot>& slots = index->slots;
+            if (slots.size() == slots.capacity())
+                ok = index->Reserve(std::min<uint64_t>(std::max<size_t>(2 * slots.size(), 1024), kMaxPackEntries));
+            stored[info.size_filename] = 0;
+            PackName(stored);
+            if (ok) slots.push_back({NameHash(stored), unzGetOffset64(zip)});
+        }
+        done = unzGoToNextFile(zip);
+    }
+    closing.reset();
+    if (!ok) return nullptr;
+    std::sort(index->slots.begin(), index->slots.end());
+    if (index->slots.capacity() > index->slots.size() + index->slots.size() / 4) {
+        index->slots.shrink_to_fit();
+        const uint64_t room = index->slots.capacity() * sizeof(PackSlot);
+        if (room < index->held) {
+            platform::ledger::Give(index->held - room);
+            index->held = room;
+        }
+    }
+    return index.release();
+}
+
+// The entries of an attached pack whose names hash as a wanted name's, in directory order.
+struct Candidates {
+    const PackSlot* next;
+    const PackSlot* end;
+};
+
+// Opens the pack when its index holds candidates for the hash and its file is the one that was
+// attached; otherwise null, and a pack changed since attaching is passed over as a missing one.
+unzFile OpenCandidates(const PackIndex& index, uint64_t hash, Candidates* found, uint64_t* packBytes,
+                       ResourceWork& work) {
+    auto range = std::equal_range(index.slots.begin(), index.slots.end(), PackSlot{hash, 0},
+                                  [](const PackSlot& a, const PackSlot& b) { return a.hash < b.hash; });
+    if (range.first == range.second) return nullptr;
+    platform::FileStamp now;
+    unzFile zip = OpenPack(index.file, &now, work);
+    if (zip && !(now == index.stamp)) {
+        unzClose(zip);
+        return nullptr;
+    }
+    *found = {&*range.first, &*range.first + (range.second - range.first)};
+    *packBytes = now.bytes;
+    return zip;
+}
+
+// Makes the next candidate the pack's current entry: UNZ_OK, or anything else when none is left
+// or its record cannot be read.
+int NextCandidate(unzFile zip, Candidates* found, ResourceWork& work) {
+    if (found->next == found->end) return UNZ_END_OF_LIST_OF_FILE;
+    work.entriesExamined++;
+    return unzSetOffset64(zip, (found->next++)->record);
+}
+
+// A loaded block: its ledger bytes stand in a header before the data, which keeps the
+// alignment of malloc, so that Resource_Free gives back what the load took.
+struct BlockHeader {
+    alignas(std::max_align_t) uint64_t held;
+};
+
+// Takes a block of `length` bytes and the zero after them from the ledger and the heap; null,
+// with nothing taken, when either refuses. The data starts after the header.
+void* NewBlock(uint64_t length) {
+    const uint64_t held = sizeof(BlockHeader) + length + 1;
+    platform::ledger::Hold hold(held);
+    if (!hold) return nullptr;
+    auto* header = static_cast<BlockHeader*>(std::malloc(held));
+    if (!header) return nullptr;
+    header->held = hold.Keep();
+    char* data = reinterpret_cast<char*>(header + 1);
+    data[length] = 0;
+    return data;
+}
+
+void FreeBlock(void* block) {
+    if (!block) return;
+    BlockHeader* header = static_cast<BlockHeader*>(block) - 1;
+    platform::ledger::Give(header->held);
+    std::free(header);
 }
 
 // Deflate writes at least 2 bits for a match of at most 258 bytes, so no stream inflates to
@@ -101,8 +399,10 @@ bool ReadEncryptedEntry(unzFile zip, const unz_file_info& info, const char* pass
     const unsigned long kHeader = 12;
     int method = 0, level = 0;
     if (info.compressed_size < kHeader || info.compressed_size > 0x7FFFFFFFu) return false;
-    if (unzOpenCurrentFile2(zip, &method, &level, 1) != UNZ_OK) return false;
     unsigned length = static_cast<unsigned>(info.compressed_size);
+    platform::ledger::Hold rawHeld(length);
+    if (!rawHeld) return false;
+    if (unzOpenCurrentFile2(zip, &method, &level, 1) != UNZ_OK) return false;
     auto* raw = static_cast<unsigned char*>(std::malloc(length));
     bool ok = raw && unzReadCurrentFile(zip, raw, length) == static_cast<int>(length);
     unzCloseCurrentFile(zip);
@@ -171,11 +471,13 @@ void* EngineImpl::Resource_Load(const char* filename, DWORD* size) {
         char wanted[MAX_PATH];
         std::strcpy(wanted, filename);
         PackName(wanted);
+        const uint64_t hash = NameHash(wanted);
         for (ResourcePack* pack = packs; pack; pack = pack->next) {
             uint64_t packBytes = 0;
-            unzFile zip = OpenPack(pack->path, &packBytes);
+            Candidates found;
+            unzFile zip = OpenCandidates(*pack->index, hash, &found, &packBytes, resourceWork);
             if (!zip) continue;
-            int done = unzGoToFirstFile(zip);
+            int done = NextCandidate(zip, &found, resourceWork);
             while (done == UNZ_OK) {
                 char stored[MAX_PATH + 1];
                 unz_file_info info;
@@ -194,7 +496,7 @@ void* EngineImpl::Resource_Load(const char* filename, DWORD* size) {
                         bool ok = ClaimFitsPack(info, packBytes) && (!encrypted || pack->password[0]);
                         if (ok && !encrypted) ok = unzOpenCurrentFilePassword(zip, nullptr) == UNZ_OK;
                         if (ok) {
-                            block = std::malloc(length ? length : 1);
+                            block = NewBlock(length);
                             if (!block) {
                                 if (!encrypted) unzCloseCurrentFile(zip);
                                 ok = false;
@@ -212,7 +514,7 @@ void* EngineImpl::Resource_Load(const char* filename, DWORD* size) {
                         }
                         unzClose(zip);
                         if (!ok) {
-                            std::free(block);
+                            FreeBlock(block);
                             System_PostError(message);
                             return nullptr;
                         }
@@ -220,7 +522,7 @@ void* EngineImpl::Resource_Load(const char* filename, DWORD* size) {
                         return block;
                     }
                 }
-                done = unzGoToNextFile(zip);
+                done = NextCandidate(zip, &found, resourceWork);
             }
             unzClose(zip);
         }
@@ -234,51 +536,83 @@ void* EngineImpl::Resource_Load(const char* filename, DWORD* size) {
         System_PostError(message);
         return nullptr;
     }
-    DWORD length = GetFileSize(file, nullptr);
-    void* block = length == INVALID_FILE_SIZE ? nullptr : std::malloc(length ? length : 1);
+    // The whole size: a file of 4 GiB or more is refused, not read modulo 4 GiB. A low part of
+    // INVALID_FILE_SIZE is a failure or a size past the ledger's total either way.
+    DWORD high = 0;
+    DWORD low = GetFileSize(file, &high);
+    DWORD length = low;
+    void* block = low == INVALID_FILE_SIZE || high != 0 ? nullptr : NewBlock(length);
     DWORD read = 0;
     bool ok = block && ReadFile(file, block, length, &read, nullptr);
     CloseHandle(file);
     if (!ok) {
-        std::free(block);
+        FreeBlock(block);
         System_PostError(message);
         return nullptr;
     }
+    static_cast<char*>(block)[read] = 0;  // a file cut since its size was taken
     if (size) *size = read;
     return block;
 }
 
-void EngineImpl::Resource_Free(void* res) {
-    if (res) std::free(res);
-}
+void EngineImpl::Resource_Free(void* res) { FreeBlock(res); }
 
 bool EngineImpl::Resource_AttachPack(const char* filename, const char* password) {
     if (password && std::strlen(password) >= sizeof(ResourcePack::password)) return false;
     char* path = Resource_FullPath(filename);
     if (!path[0]) return false;
-    PackName(path);
-    for (ResourcePack* pack = packs; pack; pack = pack->next)
-        if (std::strcmp(pack->path, path) == 0) return false;
-    unzFile zip = OpenPack(path);
-    if (!zip) return false;
-    unzClose(zip);
+    try {
+        // The file is found once, by the name as given: its parts that are spelt as on disk
+        // need no case-blind search, and later loads go straight to it.
+        std::string file = platform::TranslatePath(path);
+        PackName(path);
+        if (packPaths && packPaths->paths.count(path)) return false;
+        std::unique_ptr<PackIndex> index(IndexPack(std::move(file), resourceWork));
+        if (!index) return false;
+        auto pack = std::make_unique<ResourcePack>();
+        if (!packPaths) packPaths = new PackPaths;
+        packPaths->paths.insert(path);  // the last step that may fail
 
-    auto* pack = new ResourcePack;
-    std::memcpy(pack->path, path, sizeof(pack->path));
-    std::snprintf(pack->password, sizeof(pack->password), "%s", password ? password : "");
-    pack->next = packs;
-    packs = pack;
-    return true;
+        std::memcpy(pack->path, path, sizeof(pack->path));
+        std::snprintf(pack->password, sizeof(pack->password), "%s", password ? password : "");
+        resourceWork.indexBytes += index->Bytes();
+        pack->index = index.release();
+        pack->next = packs;
+        packs = pack.release();
+        return true;
+    } catch (...) {
+        // No memory for the index or the records: the pack is not attached.
+        if (packPaths && packPaths->paths.empty()) {
+            delete packPaths;
+            packPaths = nullptr;
+        }
+        return false;
+    }
+}
+
+// Takes a pack's record out of the engine's books and deletes it.
+static void DeletePack(ResourcePack* gone, PackPaths*& paths, ResourceWork& work) {
+    if (paths) {
+        paths->paths.erase(gone->path);
+        if (paths->paths.empty()) {
+            delete paths;
+            paths = nullptr;
+        }
+    }
+    work.indexBytes -= gone->index->Bytes();
+    delete gone->index;
+    delete gone;
 }
 
 void EngineImpl::Resource_RemovePack(const char* filename) {
     char* path = Resource_FullPath(filename);
     PackName(path);
+    if (!packPaths || !packPaths->paths.count(path)) return;
     for (ResourcePack** link = &packs; *link; link = &(*link)->next) {
         if (std::strcmp((*link)->path, path) == 0) {
             ResourcePack* gone = *link;
             *link = gone->next;
-            delete gone;
+            DeletePack(gone, packPaths, resourceWork);
             return;
         }
     }
@@ -288,7 +622,7 @@ void EngineImpl::Resource_RemoveAllPacks() {
     while (packs) {
         ResourcePack* gone = packs;
         packs = gone->next;
-        delete gone;
+        DeletePack(gone, packPaths, resourceWork);
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "engine/helpers/font.h"
 #include "engine/helpers/res_font.h"
@@ -38,17 +37,19 @@ const NameGroup kGroups[] = {
 // the bitmap it names cannot be read or made into a texture (the bitmap is tried once more for
 // it), else what is wrong with the description, as the font reads it.
 void FontCause(const char* file, char* text, size_t size) {
-    DWORD bytes = 0;
-    void* data = g_Engine->Resource_Load(file, &bytes);
+    void* data = g_Engine->Resource_Load(file);
     if (!data) {
         snprintf(text, size, "%s", g_Engine->System_GetErrorMessage());
         return;
     }
-    const std::string desc(static_cast<const char*>(data), bytes);
-    g_Engine->Resource_Free(data);
+    // The block ends with a zero: the description is read in place, and given back on return.
+    struct Loaded {
+        void* data;
+        ~Loaded() { g_Engine->Resource_Free(data); }
+    } loaded{data};
 
     char line[256];
-    const char* p = Font::ReadLine(desc.c_str(), line);
+    const char* p = Font::ReadLine(static_cast<const char*>(loaded.data), line);
     if (!p || std::strcmp(line, Font::kHeader) != 0) {
         snprintf(text, size, "Font %s has incorrect format.", file);
         return;

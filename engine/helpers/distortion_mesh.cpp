@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/ledger/ledger.h"
+
 namespace {
 
 const Vertex kNode = {0.0f, 0.0f, 0.5f, 0xFFFFFFFF, 0.0f, 0.0f};
@@ -15,11 +17,26 @@ const size_t kMaxNodeBytes = size_t(64) << 20;
 const size_t kMaxNodeBytes = SIZE_MAX;
 #endif
 
-// A node array of cols * rows entries, or null when that many cannot be had. Never throws.
+uint64_t NodeBytes(int cols, int rows) {
+    return static_cast<uint64_t>(cols) * static_cast<uint64_t>(rows) * sizeof(Vertex);
+}
+
+// A node array of cols * rows entries, its bytes taken from the ledger, or null, with nothing
+// taken, when that many cannot be had. Never throws.
 Vertex* NewNodes(int cols, int rows) {
     size_t count = static_cast<size_t>(cols) * static_cast<size_t>(rows);
     if (count > kMaxNodeBytes / sizeof(Vertex)) return nullptr;
-    return new (std::nothrow) Vertex[count];
+    platform::ledger::Hold hold(NodeBytes(cols, rows));
+    if (!hold) return nullptr;
+    Vertex* nodes = new (std::nothrow) Vertex[count];
+    if (nodes) hold.Keep();
+    return nodes;
+}
+
+void DeleteNodes(Vertex* nodes, int cols, int rows) {
+    if (!nodes) return;
+    delete[] nodes;
+    platform::ledger::Give(NodeBytes(cols, rows));
 }
 
 }  // namespace
@@ -60,7 +77,7 @@ DistortionMesh::DistortionMesh(const DistortionMesh& other) {
 
 DistortionMesh& DistortionMesh::operator=(const DistortionMesh& other) {
     if (this == &other) return *this;
-    delete[] nodes;
+    DeleteNodes(nodes, cols, rows);
     if (MakeNodes(other.cols, other.rows) && nodes) std::memcpy(nodes, other.nodes, sizeof(Vertex) * NodeCount());
     cellWidth = other.cellWidth;
     cellHeight = other.cellHeight;
@@ -69,7 +86,7 @@ DistortionMesh& DistortionMesh::operator=(const DistortionMesh& other) {
 }
 
 DistortionMesh::~DistortionMesh() {
-    delete[] nodes;
+    DeleteNodes(nodes, cols, rows);
     engine->System_Release();
 }
 

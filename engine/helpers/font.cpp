@@ -56,19 +56,16 @@ void Font::Construct(const char* filename, bool mipmap) {
     blend = BLENDMODE_DEFAULT;
     if (!filename) return;
 
-    DWORD size = 0;
-    void* data = engine->Resource_Load(filename, &size);
+    // The loaded block, held in the ledger and ended by a zero, is read in place.
+    void* data = engine->Resource_Load(filename);
     if (!data) return;
-    char* desc = new char[static_cast<size_t>(size) + 1];
-    std::memcpy(desc, data, size);
-    desc[size] = 0;
-    engine->Resource_Free(data);
+    const char* desc = static_cast<const char*>(data);
 
     char line[kLineSize];
     const char* p = ReadLine(desc, line);
     if (!p || std::strcmp(line, kHeader) != 0) {
         engine->System_Log("Font %s has incorrect format.", filename);
-        delete[] desc;
+        engine->Resource_Free(data);
         return;
     }
     while ((p = ReadLine(p, line)) != nullptr) {
@@ -78,7 +75,7 @@ void Font::Construct(const char* filename, bool mipmap) {
             ParseCharLine(line);
         }
     }
-    delete[] desc;
+    engine->Resource_Free(data);
 }
 
 Font::~Font() {

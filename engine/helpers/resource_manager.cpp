@@ -70,6 +70,15 @@ ResourceManager::ResourceManager(const char* scriptname) {
     engine = CreateEngine(ENGINE_VERSION);
     for (int i = 0; i < RES_LIST_COUNT; i++) res[i] = 0;
     scriptUnread = false;
+    try {
+        for (int i = 0; i < RES_LIST_COUNT; i++)
+            index.emplace_back(0, std::hash<std::string_view>(), NameEqual{&namesCompared});
+    } catch (...) {
+        // Without its index the manager takes nothing (Indexed): as a script that cannot be read.
+        index.clear();
+        scriptUnread = true;
+        return;
+    }
     LoadScript(scriptname);
 }
 
@@ -79,9 +88,10 @@ ResourceManager::~ResourceManager() {
 }
 
 void ResourceManager::LoadScript(const char* scriptname) try {
-    scriptUnread = false;
-    if (!scriptname) return;
+    scriptUnread = !Indexed();
+    if (!scriptname || scriptUnread) return;
     ParseScript(0, scriptname);
+    index[RES_LIST_SCRIPT].clear();
     while (ResourceRecord* rec = res[RES_LIST_SCRIPT]) {
         res[RES_LIST_SCRIPT] = rec->next;
         rec->Free();
@@ -100,6 +110,7 @@ void ResourceManager::ReplaceScript(const char* scriptname) {
 
 void ResourceManager::RemoveAll() {
     for (int i = 0; i < RES_LIST_COUNT; i++) {
+        if (Indexed()) index[i].clear();
         while (ResourceRecord* rec = res[i]) {
             res[i] = rec->next;
             rec->Free();
@@ -135,14 +146,13 @@ void ResourceManager::FreeGroup(int group) try {
 void ResourceManager::AddResource(int type, ResourceRecord* record) {
     record->next = res[type];
     res[type] = record;
+    if (Indexed()) index[type][std::string_view(record->name)] = record;
 }
 
 ResourceRecord* ResourceManager::FindResource(int type, const char* name) {
-    if (!name) return 0;
-    for (ResourceRecord* rec = res[type]; rec; rec = rec->next) {
-        if (!strcmp(name, rec->name)) return rec;
-    }
-    return 0;
+    if (!name || type < 0 || type >= RES_LIST_COUNT || !Indexed()) return 0;
+    auto found = index[type].find(std::string_view(name));
+    return found == index[type].end() ? 0 : found->second;
 }
 
 bool ResourceManager::OpenScript(ScriptTokenizer* parent, const char* scriptname, OpenedScript* opened) {
@@ -154,8 +164,7 @@ bool ResourceManager::OpenScript(ScriptTokenizer* parent, const char* scriptname
     }
 
     ScriptRecord* rec = new ScriptRecord();
-    DWORD size = 0;
-    void* data = engine->Resource_Load(scriptname, &size);
+    void* data = engine->Resource_Load(scriptname);
     if (!data) {
         if (parent) {
             parent->Error("Script ", " not found.");
@@ -167,23 +176,12 @@ bool ResourceManager::OpenScript(ScriptTokenizer* parent, const char* scriptname
         return false;
     }
 
-    char* script;
-    try {
-        script = new char[size + 1];
-    } catch (...) {
-        engine->Resource_Free(data);
-        delete rec;  // it holds an engine reference
-        throw;
-    }
-    memcpy(script, data, size);
-    script[size] = 0;
-    engine->Resource_Free(data);
-
     CopyResourceName(rec->name, scriptname);
     AddResource(RES_LIST_SCRIPT, rec);
 
-    opened->text = script;
-    opened->tz = new ScriptTokenizer(rec->name, script);
+    // The loaded block, held in the ledger and ended by a zero, is the tokenizer's text.
+    opened->text = data;
+    opened->tz = new ScriptTokenizer(rec->name, static_cast<const char*>(data));
     return true;
 }
 
@@ -199,7 +197,7 @@ void ResourceManager::ParseScript(ScriptTokenizer* parent, const char* scriptnam
         ~CloseAll() {
             for (OpenedScript& s : open) {
                 delete s.tz;
-                delete[] s.text;
+                engine->Resource_Free(s.text);
             }
         }
     } closeAll{open};
@@ -210,7 +208,7 @@ void ResourceManager::ParseScript(ScriptTokenizer* parent, const char* scriptnam
         int code = tz->GetToken();
         if (code == TOKEN_END) {
             delete tz;
-            delete[] open.back().text;
+            engine->Resource_Free(open.back().text);
             open.pop_back();
             continue;
         }
@@ -224,7 +222,7 @@ void ResourceManager::ParseScript(ScriptTokenizer* parent, const char* scriptnam
                     open.push_back(next);
                 } catch (...) {
                     delete next.tz;
-                    delete[] next.text;
+                    engine->Resource_Free(next.text);
                     throw;
                 }
             }

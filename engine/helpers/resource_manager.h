@@ -2,6 +2,11 @@
 // built on first use, loaded and freed by resource group.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
 #include "engine/engine.h"
 #include "engine/helpers/resource_record.h"
 
@@ -74,11 +79,14 @@ public:
     void ParseFileBlock(ScriptTokenizer* tz, const char* name, const char* basename, ResourceRecord* record,
                         int type);
 
+    // Names compared while records were found by name: about one a lookup that finds one.
+    uint64_t NamesCompared() const { return namesCompared; }
+
 private:
-    // A script being parsed: its tokenizer over its text.
+    // A script being parsed: its tokenizer over its loaded text, read in place.
     struct OpenedScript {
         ScriptTokenizer* tz = 0;
-        char* text = 0;
+        void* text = 0;
     };
 
     void LoadScript(const char* scriptname);
@@ -87,7 +95,23 @@ private:
     // was parsed already in this load or cannot be read.
     bool OpenScript(ScriptTokenizer* parent, const char* scriptname, OpenedScript* opened);
 
+    // Name equality that counts its calls.
+    struct NameEqual {
+        uint64_t* compared;
+        bool operator()(std::string_view a, std::string_view b) const {
+            ++*compared;
+            return a == b;
+        }
+    };
+    using NameIndex = std::unordered_map<std::string_view, ResourceRecord*, std::hash<std::string_view>, NameEqual>;
+
     ResourceRecord* res[RES_LIST_COUNT];
+    // Beside each list, its records by name (the newest under a name), keyed by the records'
+    // own name fields: lookups never walk the lists, which keep the order records were added in.
+    uint64_t namesCompared = 0;
+    std::vector<NameIndex> index;
+    // The index of every list was made (the constructor's allocations did not fail).
+    bool Indexed() const { return index.size() == RES_LIST_COUNT; }
     // The script given to the constructor or ReplaceScript could not be read.
     bool scriptUnread;
 

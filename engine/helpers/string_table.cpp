@@ -1,6 +1,10 @@
 #include "engine/helpers/string_table.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+
+#include "platform/ledger/ledger.h"
 
 namespace {
 
@@ -11,71 +15,114 @@ const size_t kValueScratch = 8192;
 
 bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
+size_t Hash(const char* name) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (; *name; ++name) h = (h ^ static_cast<unsigned char>(*name)) * 0x100000001b3ull;
+    return static_cast<size_t>(h ^ (h >> 32));
+}
+
 }  // namespace
 
 Engine* StringTable::engine = nullptr;
 
-// A table that cannot be read whole for want of memory is empty, as one whose file fails to read.
+// A table that cannot be read for want of memory is empty, as one whose file fails to read.
 StringTable::StringTable(const char* filename) {
     try {
         Construct(filename);
     } catch (...) {
-        while (entries) {
-            StringTableEntry* next = entries->next;
-            delete[] entries->value;
-            delete entries;
-            entries = next;
-        }
+        std::free(texts);
+        std::free(slots);
+        platform::ledger::Give(HeldBytes());
+        texts = nullptr;
+        slots = nullptr;
+        textsUsed = 0;
+        textsHeld = 0;
+        slotCount = names = count = 0;
     }
 }
 
 void StringTable::Construct(const char* filename) {
     engine = CreateEngine(ENGINE_VERSION);
-    entries = nullptr;
     if (!filename) return;
 
     DWORD size = 0;
     void* data = engine->Resource_Load(filename, &size);
     if (!data) return;
-    char* text = new char[static_cast<size_t>(size) + 1];
-    std::memcpy(text, data, size);
-    text[size] = 0;
+    // Every read is bounded by the size, so the loaded block is read in place. The texts take
+    // at most its size; the ledger's refusal leaves the table empty, as an unread file does.
+    platform::ledger::Hold held(static_cast<uint64_t>(size) + 1);
+    texts = held ? static_cast<char*>(std::malloc(static_cast<size_t>(size) + 1)) : nullptr;
+    if (texts) {
+        textsHeld = held.Keep();
+        Parse(filename, static_cast<const unsigned char*>(data), size);
+        // What the entries did not use goes back.
+        if (char* fitted = static_cast<char*>(std::realloc(texts, textsUsed ? textsUsed : 1))) {
+            texts = fitted;
+            uint64_t fit = textsUsed ? textsUsed : 1;
+            platform::ledger::Give(textsHeld - fit);
+            textsHeld = fit;
+        }
+    }
     engine->Resource_Free(data);
-
-    Parse(filename, text, size);
-    delete[] text;
 }
 
 StringTable::~StringTable() {
-    while (entries) {
-        StringTableEntry* next = entries->next;
-        delete[] entries->value;
-        delete entries;
-        entries = next;
-    }
+    std::free(texts);
+    std::free(slots);
+    platform::ledger::Give(HeldBytes());
     engine->System_Release();
 }
 
+size_t StringTable::Find(const char* name) const {
+    size_t mask = slotCount - 1, i = Hash(name) & mask;
+    while (slots[i] && std::strcmp(texts + slots[i] - 1, name) != 0) i = (i + 1) & mask;
+    return i;
+}
+
 const char* StringTable::GetString(const char* name) const {
-    if (!name) return nullptr;
-    for (StringTableEntry* e = entries; e; e = e->next)
-        if (!std::strcmp(e->name, name)) return e->value;
-    return nullptr;
+    if (!name || !slotCount) return nullptr;
+    uint32_t slot = slots[Find(name)];
+    if (!slot) return nullptr;
+    const char* entry = texts + slot - 1;
+    return entry + std::strlen(entry) + 1;
 }
 
-void StringTable::Add(const char* name, const char* value, size_t len) {
-    StringTableEntry* e = new StringTableEntry;
-    std::strncpy(e->name, name, sizeof(e->name) - 1);
-    e->name[sizeof(e->name) - 1] = 0;
-    e->value = new char[len + 1];
-    std::memcpy(e->value, value, len);
-    e->value[len] = 0;
-    e->next = entries;
-    entries = e;
+bool StringTable::GrowIndex() {
+    size_t bigger = slotCount ? slotCount * 2 : 16;
+    platform::ledger::Hold held(bigger * sizeof(uint32_t));
+    auto* grown = held ? static_cast<uint32_t*>(std::calloc(bigger, sizeof(uint32_t))) : nullptr;
+    if (!grown) return false;
+    held.Keep();
+    uint32_t* old = slots;
+    size_t oldCount = slotCount;
+    slots = grown;
+    slotCount = bigger;
+    for (size_t i = 0; i < oldCount; i++)
+        if (old[i]) slots[Find(texts + old[i] - 1)] = old[i];
+    std::free(old);
+    platform::ledger::Give(oldCount * sizeof(uint32_t));
+    return true;
 }
 
-void StringTable::Parse(const char* filename, const char* text, size_t size) {
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+bool StringTable::Add(const char* name, const char* value, size_t len) {
+    size_t nameLen = std::strlen(name);
+    // Never more than the file's bytes (see the class); checked all the same.
+    if (textsUsed + nameLen + len + 2 > textsHeld) return false;
+    if ((names + 1) * 2 > slotCount && !GrowIndex()) return false;
+    uint32_t slot = static_cast<uint32_t>(textsUsed + 1);
+    std::memcpy(texts + textsUsed, name, nameLen + 1);
+    textsUsed += nameLen + 1;
+    std::memcpy(texts + textsUsed, value, len);
+    texts[textsUsed + len] = 0;
+    textsUsed += len + 1;
+    size_t i = Find(name);
+    if (!slots[i]) names++;
+    slots[i] = slot;
+    count++;
+    return true;
+}
+
+void StringTable::Parse(const char* filename, const unsigned char* s, size_t size) {
     if (size < kHeaderLen || std::memcmp(s, kHeader, kHeaderLen) != 0) {
         engine->System_Log("String table %s has incorrect format.", filename);
         return;
@@ -142,7 +189,8 @@ void StringTable::Parse(const char* filename, const char* text, size_t size) {
             }
         }
         if (p < size) p++;  // closing quote
-        Add(name, value, len);
+        // An index the ledger cannot grow ends reading; the entries before stay.
+        if (!Add(name, value, len)) break;
     }
     delete[] value;
 }

@@ -1,13 +1,10 @@
 // Named texts read from a "[ZEVSTRINGTABLE]" file of name = "value" lines.
 #pragma once
 
-#include "engine/engine.h"
+#include <cstddef>
+#include <cstdint>
 
-struct StringTableEntry {
-    char name[64];
-    char* value;
-    StringTableEntry* next;
-};
+#include "engine/engine.h"
 
 class StringTable {
 public:
@@ -19,13 +16,30 @@ public:
     // The value of the entry read last under this name, or null.
     const char* GetString(const char* name) const;
 
-    StringTableEntry* entries;
+    // Entries read, those a later one shadows included.
+    size_t Count() const { return count; }
+    // Bytes of texts and index the table holds in the ledger.
+    uint64_t HeldBytes() const { return textsHeld + slotCount * sizeof(uint32_t); }
 
 private:
     static Engine* engine;  // shared by all string tables
 
+    // Every entry read, in order, as its name and value each followed by a zero: no more bytes
+    // than the file they came from.
+    char* texts = nullptr;
+    size_t textsUsed = 0;
+    uint64_t textsHeld = 0;
+    // Open-addressed index of the names: a slot is 0 or one more than the offset in texts of
+    // the entry read last under its name.
+    uint32_t* slots = nullptr;
+    size_t slotCount = 0;
+    size_t names = 0;
+    size_t count = 0;
+
     // The constructor's work; it throws only when an allocation fails.
     void Construct(const char* filename);
-    void Parse(const char* filename, const char* text, size_t size);
-    void Add(const char* name, const char* value, size_t len);
+    void Parse(const char* filename, const unsigned char* s, size_t size);
+    bool Add(const char* name, const char* value, size_t len);
+    size_t Find(const char* name) const;
+    bool GrowIndex();
 };

@@ -167,14 +167,19 @@ public:
         if (!p.hDeviceWindow) p.hDeviceWindow = focus_;
         DropSurfaces();
         pp_ = p;
-        back_ = new SurfaceImpl(p.BackBufferWidth, p.BackBufferHeight, p.BackBufferFormat, D3DPOOL_DEFAULT,
-                                D3DUSAGE_RENDERTARGET, nullptr, 0);
+        back_ = NewHeldSurface(p.BackBufferWidth, p.BackBufferHeight, p.BackBufferFormat, D3DPOOL_DEFAULT,
+                               D3DUSAGE_RENDERTARGET);
+        if (!back_) return D3DERR_OUTOFVIDEOMEMORY;
         back_->deviceId = id_;
         back_->Bind();  // held only through the device's binding
         back_->Release();
         if (p.EnableAutoDepthStencil) {
-            autoDepth_ = new SurfaceImpl(p.BackBufferWidth, p.BackBufferHeight, p.AutoDepthStencilFormat,
-                                         D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL, nullptr, 0);
+            autoDepth_ = NewHeldSurface(p.BackBufferWidth, p.BackBufferHeight, p.AutoDepthStencilFormat,
+                                        D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL);
+            if (!autoDepth_) {
+                DropSurfaces();
+                return D3DERR_OUTOFVIDEOMEMORY;
+            }
             autoDepth_->deviceId = id_;
             autoDepth_->Bind();
             autoDepth_->Release();
@@ -220,7 +225,7 @@ public:
             UnbindAll();
             hr = Setup(pp);
         }
-        if (hr == D3DERR_INVALIDCALL) coop_ = Coop::NotReset;
+        if (hr == D3DERR_INVALIDCALL || hr == D3DERR_OUTOFVIDEOMEMORY) coop_ = Coop::NotReset;
         if (hr == D3D_OK) coop_ = Coop::Ok;
         Record("Reset", {hr});
         return hr;
@@ -299,8 +304,9 @@ public:
         else if (FaultHits(d3d9test::Fault::DepthSurface)) hr = D3DERR_OUTOFVIDEOMEMORY;
         else if (w == 0 || h == 0 || w > kMaxSurface || h > kMaxSurface || !IsDepthFormat(f)) hr = D3DERR_INVALIDCALL;
         if (out) *out = nullptr;
-        if (SUCCEEDED(hr)) {
-            auto* s = new SurfaceImpl(w, h, f, D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL, nullptr, 0);
+        SurfaceImpl* s = SUCCEEDED(hr) ? NewHeldSurface(w, h, f, D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL) : nullptr;
+        if (SUCCEEDED(hr) && !s) hr = D3DERR_OUTOFVIDEOMEMORY;
+        if (s) {
             s->deviceId = id_;
             Track(s);
             *out = s;

@@ -62,6 +62,10 @@ uint32_t Quantize(D3DFORMAT f, uint32_t argb);
 uint32_t ToNative(D3DFORMAT f, uint32_t argb);     // packed bits of the format (16 or 32 bit)
 uint32_t FromNative(D3DFORMAT f, uint32_t native);  // back to ARGB
 
+// Bytes of a surface's storage (one 32-bit value a pixel, whatever the format): what a surface
+// or texture takes from the ledger when it is made and gives back when it goes.
+inline uint64_t SurfaceBytes(UINT w, UINT h) { return uint64_t(w) * h * sizeof(uint32_t); }
+
 struct PixelBuffer {
     UINT width = 0;
     UINT height = 0;
@@ -95,11 +99,13 @@ public:
     TextureImpl* container;  // null for a stand-alone surface
     UINT level;
     int deviceId = 0;
+    uint64_t held = 0;  // ledger bytes of a stand-alone surface, given back by the destructor
     // Lock state: 16-bit formats are handed out through a packed copy.
     bool locked = false;
     bool lockReadOnly = false;
     RECT lockRect{};
     std::vector<uint8_t> lockCopy;
+    uint64_t lockCopyHeld = 0;
 };
 
 class TextureImpl final : public Object<IDirect3DTexture9> {
@@ -120,6 +126,7 @@ public:
     D3DPOOL pool;
     DWORD usage;
     int deviceId;
+    uint64_t held = 0;  // ledger bytes of every level, given back by the destructor
 };
 
 class VertexBufferImpl final : public Object<IDirect3DVertexBuffer9> {
@@ -228,6 +235,9 @@ std::vector<D3DDISPLAYMODE> CurrentModes();
 IDirect3DDevice9* DeviceById(int id);
 // Default-pool resources leave the device's reset check when they die.
 void UntrackDefaultPool(Bindable* b);
+// A stand-alone surface whose bytes the ledger gave; null, with nothing taken, when it refuses.
+SurfaceImpl* NewHeldSurface(UINT w, UINT h, D3DFORMAT f, D3DPOOL pool, DWORD usage);
+
 HRESULT CreateTextureObject(int deviceId, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                             D3DPOOL pool, IDirect3DTexture9** out);
 

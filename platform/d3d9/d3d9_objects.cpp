@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/d3d9/d3d9_impl.h"
+#include "platform/ledger/ledger.h"
 
 namespace d3d9impl {
 
@@ -113,6 +114,15 @@ SurfaceImpl::SurfaceImpl(UINT w, UINT h, D3DFORMAT f, D3DPOOL p, DWORD u, Textur
 SurfaceImpl::~SurfaceImpl() {
     if (container) ++g_liveObjects;
     else UntrackDefaultPool(this);
+    platform::ledger::Give(held + lockCopyHeld);
+}
+
+SurfaceImpl* NewHeldSurface(UINT w, UINT h, D3DFORMAT f, D3DPOOL pool, DWORD usage) {
+    platform::ledger::Hold hold(SurfaceBytes(w, h));
+    if (!hold) return nullptr;
+    auto* s = new SurfaceImpl(w, h, f, pool, usage, nullptr, 0);
+    s->held = hold.Keep();
+    return s;
 }
 
 DWORD SurfaceImpl::AddRef() { return container ? container->AddRef() : Object::AddRef(); }
@@ -163,8 +173,15 @@ HRESULT SurfaceImpl::LockRect(D3DLOCKED_RECT* out, const RECT* rect, DWORD flags
         out->pBits = &buf.pixels[size_t(r.top) * buf.width + r.left];
         return D3D_OK;
     }
-    // 16-bit: a tightly packed copy of the rectangle, written back on unlock.
+    // 16-bit: a tightly packed copy of the rectangle, written back on unlock; its bytes are
+    // the ledger's while the lock lasts.
     UINT w = UINT(r.right - r.left), h = UINT(r.bottom - r.top);
+    platform::ledger::Hold copyHold(uint64_t(w) * h * 2);
+    if (!copyHold) {
+        locked = false;
+        return E_OUTOFMEMORY;
+    }
+    lockCopyHeld = copyHold.Keep();
     lockCopy.assign(size_t(w) * h * 2, 0);
     auto* dst = reinterpret_cast<uint16_t*>(lockCopy.data());
     for (UINT y = 0; y < h; ++y)
@@ -195,6 +212,8 @@ HRESULT SurfaceImpl::UnlockRect() {
     }
     lockCopy.clear();
     lockCopy.shrink_to_fit();
+    platform::ledger::Give(lockCopyHeld);
+    lockCopyHeld = 0;
     return D3D_OK;
 }
 
@@ -212,6 +231,7 @@ TextureImpl::TextureImpl(UINT w, UINT h, UINT n, DWORD u, D3DFORMAT f, D3DPOOL p
 TextureImpl::~TextureImpl() {
     UntrackDefaultPool(this);
     for (SurfaceImpl* s : levels) delete s;
+    platform::ledger::Give(held);
 }
 
 HRESULT TextureImpl::GetDevice(IDirect3DDevice9** device) {
@@ -267,7 +287,17 @@ HRESULT CreateTextureObject(int deviceId, UINT width, UINT height, UINT levels, 
         for (UINT m = std::max(width, height); m > 1; m /= 2) ++full;
         if (levels == 0 || levels > full) levels = full;
         if (rt) levels = 1;
-        *out = new TextureImpl(width, height, levels, usage, format, pool, deviceId);
+        uint64_t bytes = 0;
+        for (UINT l = 0, w = width, h = height; l < levels; ++l, w = std::max(1u, w / 2), h = std::max(1u, h / 2))
+            bytes += SurfaceBytes(w, h);
+        platform::ledger::Hold hold(bytes);
+        if (!hold) {
+            hr = rt ? D3DERR_OUTOFVIDEOMEMORY : E_OUTOFMEMORY;
+        } else {
+            auto* t = new TextureImpl(width, height, levels, usage, format, pool, deviceId);
+            t->held = hold.Keep();
+            *out = t;
+        }
     }
     Record("CreateTexture", {width, height, levels, usage, format, pool, hr});
     return hr;

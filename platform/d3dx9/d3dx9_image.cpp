@@ -22,12 +22,15 @@ namespace d3dx9impl {
 namespace {
 
 thread_local int lastJpegScans = 0;
+thread_local JpegWork lastJpegWork;
 thread_local int lastPngTextDropped = 0;
 
 inline uint32_t Rd16(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
 inline uint32_t Rd32(const uint8_t* p) { return Rd16(p) | (Rd16(p + 2) << 16); }
 
-bool SizeOk(uint64_t w, uint64_t h, UINT maxSize) { return w > 0 && h > 0 && w <= maxSize && h <= maxSize; }
+bool SizeOk(uint64_t w, uint64_t h, UINT maxSize) {
+    return w > 0 && h > 0 && w <= maxSize && h <= maxSize && PictureFits(w, h);
+}
 
 // ---- PNG.
 
@@ -91,10 +94,28 @@ void PngRead(png_structp png, png_bytep to, size_t n) {
 void PngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarn(png_structp, png_const_charp) {}
 
+// Where the file holds `allowance` more bytes of image data (IDAT payload) after `pos`: the
+// framing of the chunks and other chunks are passed over uncounted, so a picture reads alike
+// however its image data is cut into chunks. The end of the file when the data ends first.
+size_t ImageDataEnd(const uint8_t* data, size_t size, size_t pos, uint64_t allowance) {
+    size_t at = 8;
+    while (size - at >= 8) {
+        const uint64_t begin = at + 8, end = std::min<uint64_t>(begin + Rd32Be(data + at), size);
+        if (std::memcmp(data + at + 4, "IDAT", 4) == 0 && end > pos) {
+            const uint64_t from = std::max<uint64_t>(begin, pos);
+            if (end - from > allowance) return size_t(from + allowance);
+            allowance -= end - from;
+        }
+        if (size - end < 4) break;
+        at = size_t(end) + 4;
+    }
+    return size;
+}
+
 // Before the read of the last stored row: with it libpng inflates the rest of the image data,
-// up to 1,032 bytes a byte, so from here it may read the row and kPngDataPastRows more.
+// up to 1,032 bytes a byte, so from here it may read the row and kPngDataPastRows more of it.
 void LastRowNext(PngSource* src, size_t rowBytes) {
-    if (src->end - src->pos > rowBytes + kPngDataPastRows) src->end = src->pos + rowBytes + kPngDataPastRows;
+    src->end = std::min(src->end, ImageDataEnd(src->data, src->size, src->pos, uint64_t(rowBytes) + kPngDataPastRows));
 }
 
 // The rows a picture stores: an interlaced one in seven passes, of which a small one skips some.
@@ -334,19 +355,58 @@ struct JpegError {
     jpeg_progress_mgr progress;
     std::jmp_buf jump;
     bool truncated;
+    JpegWork work;
+    int scan;             // the scan whose rows `rowsCounted` counts
+    JDIMENSION rowsCounted;  // its iMCU rows counted in `work`
 };
 
-void JpegExit(j_common_ptr c) { std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); }
+JpegError* ErrorOf(j_common_ptr c) { return reinterpret_cast<JpegError*>(c->err); }
+
+void JpegExit(j_common_ptr c) { std::longjmp(ErrorOf(c)->jump, 1); }
 
 void JpegMessage(j_common_ptr c, int level) {
-    if (level < 0 && c->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<JpegError*>(c->err)->truncated = true;
+    if (level < 0 && c->err->msg_code == JWRN_JPEG_EOF) ErrorOf(c)->truncated = true;
 }
 
-// Called before each step of the input: a file is refused once it starts a scan past the limit,
-// before any of that scan is decoded. Each scan, repeated or not, walks all blocks of its
-// components again, so a small file of many scans would otherwise cost seconds.
+// Adds the blocks and restarts of iMCU row `row` of the current scan: one MCU row of an
+// interleaved scan, the component's v_samp_factor block rows (fewer at the bottom) of another.
+void CountJpegRow(j_decompress_ptr d, JDIMENSION row, JpegWork* work) {
+    const uint64_t rowsPer = d->comps_in_scan > 1 ? 1 : uint64_t(d->cur_comp_info[0]->v_samp_factor);
+    const uint64_t first = uint64_t(row) * rowsPer;
+    if (first >= d->MCU_rows_in_scan) return;
+    const uint64_t rows = std::min<uint64_t>(rowsPer, d->MCU_rows_in_scan - first);
+    const uint64_t begin = first * d->MCUs_per_row, mcus = rows * d->MCUs_per_row;
+    work->blocks += mcus * uint64_t(d->blocks_in_MCU);
+    // A restart begins each interval but the scan's first.
+    if (d->restart_interval && mcus)
+        work->restarts += (begin + mcus - 1) / d->restart_interval - (begin ? (begin - 1) / d->restart_interval : 0);
+}
+
+// Called before each step of the input (and of the output, during which a file of one scan
+// is decoded): the file is refused before a scan past kMaxJpegScans is decoded, and before an
+// iMCU row that takes the blocks and restarts decoded past kMaxJpegWork. Each scan, repeated
+// or not, walks all blocks of its components again (and in each restart resets its decoder),
+// so a small file of many scans would otherwise cost seconds.
 void JpegProgress(j_common_ptr c) {
-    if (reinterpret_cast<j_decompress_ptr>(c)->input_scan_number > kMaxJpegScans) c->err->error_exit(c);
+    auto* d = reinterpret_cast<j_decompress_ptr>(c);
+    JpegError* e = ErrorOf(c);
+    if (d->input_scan_number > kMaxJpegScans) c->err->error_exit(c);
+    if (d->input_scan_number != e->scan) {
+        e->scan = d->input_scan_number;
+        e->rowsCounted = 0;
+    }
+    // The rows of the scan decoded so far and the one decoded next.
+    const JDIMENSION upTo = std::min<JDIMENSION>(d->input_iMCU_row + 1, d->total_iMCU_rows);
+    for (; e->rowsCounted < upTo; ++e->rowsCounted) CountJpegRow(d, e->rowsCounted, &e->work);
+    if (e->work.blocks + e->work.restarts > kMaxJpegWork) c->err->error_exit(c);
+}
+
+// Called where a restart marker is due and the next marker is not it: the file has lost data
+// there, and libjpeg decodes the interval from nothing.
+boolean JpegResync(j_decompress_ptr d, int desired) {
+    if (++ErrorOf(reinterpret_cast<j_common_ptr>(d))->work.restartsMissing > kMaxJpegRestartsMissing)
+        d->err->error_exit(reinterpret_cast<j_common_ptr>(d));
+    return jpeg_resync_to_restart(d, desired);
 }
 
 bool DecodeJpeg(const uint8_t* data, size_t size, UINT maxSize, DecodedImage* out) {
@@ -358,8 +418,12 @@ bool DecodeJpeg(const uint8_t* data, size_t size, UINT maxSize, DecodedImage* ou
     err.progress = {};
     err.progress.progress_monitor = JpegProgress;
     err.truncated = false;
+    err.work = {};
+    err.scan = 0;
+    err.rowsCounted = 0;
     auto fail = [&] {
         lastJpegScans = std::min(cinfo.input_scan_number, kMaxJpegScans);
+        lastJpegWork = err.work;
         jpeg_destroy_decompress(&cinfo);
         out->pixels.clear();
         return false;
@@ -368,6 +432,7 @@ bool DecodeJpeg(const uint8_t* data, size_t size, UINT maxSize, DecodedImage* ou
     jpeg_create_decompress(&cinfo);
     cinfo.progress = &err.progress;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    cinfo.src->resync_to_restart = JpegResync;
     jpeg_read_header(&cinfo, TRUE);
     if (!SizeOk(cinfo.image_width, cinfo.image_height, maxSize)) return fail();
     cinfo.out_color_space = JCS_EXT_BGRA;
@@ -384,6 +449,7 @@ bool DecodeJpeg(const uint8_t* data, size_t size, UINT maxSize, DecodedImage* ou
     out->height = cinfo.output_height;
     jpeg_finish_decompress(&cinfo);
     lastJpegScans = cinfo.input_scan_number;
+    lastJpegWork = err.work;
     jpeg_destroy_decompress(&cinfo);
     for (uint32_t& p : out->pixels) p |= 0xFF000000u;
     out->format = D3DFMT_X8R8G8B8;
@@ -698,6 +764,8 @@ bool DecodeTga(const uint8_t* d, size_t size, UINT maxSize, DecodedImage* out) {
 }  // namespace
 
 int LastJpegScans() { return lastJpegScans; }
+
+JpegWork LastJpegWork() { return lastJpegWork; }
 
 int LastPngTextDropped() { return lastPngTextDropped; }
 

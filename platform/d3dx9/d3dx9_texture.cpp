@@ -2,10 +2,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <string>
 
 #include "platform/d3d9/d3d9_impl.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/d3dx9_image.h"
+#include "platform/ledger/ledger.h"
+#include "platform/win32/replace_file.h"
 #include "platform/win32/win_path.h"
 
 using d3d9impl::Ctl;
@@ -47,7 +51,8 @@ void BuildMips(d3d9impl::TextureImpl* t) {
 
 // The last data the decoders refused, by its size, the largest size allowed then and a 64-bit
 // hash of its bytes: a caller that tries the same data again in another format (the engine does)
-// is refused at once, where decoding it again could cost as much as the first time.
+// is refused at once, where decoding it again could cost as much as the first time. Data of
+// another size is never hashed to be compared, and none is hashed twice in one call.
 struct Refused {
     bool valid = false;
     size_t size = 0;
@@ -55,14 +60,46 @@ struct Refused {
     uint64_t hash = 0;
 };
 thread_local Refused g_refused;
+thread_local uint64_t g_bytesHashed = 0;
 
-uint64_t Fnv1a(const uint8_t* data, size_t size) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 0x100000001b3ull;
-    return h;
+constexpr uint64_t kP1 = 0x9E3779B185EBCA87ull, kP2 = 0xC2B2AE3D27D4EB4Full, kP3 = 0x165667B19E3779F9ull;
+
+inline uint64_t Rotl(uint64_t v, int r) { return (v << r) | (v >> (64 - r)); }
+inline uint64_t Round(uint64_t acc, uint64_t in) { return Rotl(acc + in * kP2, 31) * kP1; }
+inline uint64_t Load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
 }
 
+// Four lanes of 8 bytes a step, so that hashing goes at the speed of memory (a byte at a time,
+// 3 GB took seconds).
+uint64_t HashOf(const uint8_t* data, size_t size) {
+    g_bytesHashed += size;
+    uint64_t lane[4] = {kP1 + kP2, kP2, 0, 0 - kP1};
+    size_t at = 0;
+    for (; size - at >= 32; at += 32)
+        for (int i = 0; i < 4; ++i) lane[i] = Round(lane[i], Load64(data + at + 8 * i));
+    uint64_t h = Rotl(lane[0], 1) + Rotl(lane[1], 7) + Rotl(lane[2], 12) + Rotl(lane[3], 18) + size;
+    for (; size - at >= 8; at += 8) h = Rotl(h ^ Round(0, Load64(data + at)), 27) * kP1 + kP3;
+    for (; at < size; ++at) h = Rotl(h ^ (data[at] * kP3), 11) * kP1;
+    h ^= h >> 33;
+    h *= kP2;
+    h ^= h >> 29;
+    h *= kP3;
+    return h ^ (h >> 32);
+}
+
+// Set when the ledger could not give a picture's pixels during the calling thread's decode.
+thread_local bool g_pictureRefused = false;
+
 }  // namespace
+
+bool d3dx9impl::PictureFits(uint64_t w, uint64_t h) {
+    if (platform::ledger::Hold(w * h * sizeof(uint32_t))) return true;
+    g_pictureRefused = true;
+    return false;
+}
 
 HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage,
                           D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture) {
@@ -87,14 +124,24 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID da
 
     const auto* bytes = static_cast<const uint8_t*>(data);
     const UINT maxSize = Ctl().maxTextureSize;
-    if (g_refused.valid && g_refused.size == dataSize && g_refused.maxSize == maxSize &&
-        g_refused.hash == Fnv1a(bytes, dataSize))
-        return D3DXERR_INVALIDDATA;
+    bool hashed = false;
+    uint64_t hash = 0;
+    if (g_refused.valid && g_refused.size == dataSize && g_refused.maxSize == maxSize) {
+        hash = HashOf(bytes, dataSize);
+        hashed = true;
+        if (hash == g_refused.hash) return D3DXERR_INVALIDDATA;
+    }
     d3dx9impl::DecodedImage img;
+    g_pictureRefused = false;
     if (!d3dx9impl::DecodeImage(bytes, dataSize, maxSize, &img)) {
-        g_refused = {true, dataSize, maxSize, Fnv1a(bytes, dataSize)};
+        // A picture the ledger had no room for may load later: it is not remembered.
+        if (g_pictureRefused) return E_OUTOFMEMORY;
+        g_refused = {true, dataSize, maxSize, hashed ? hash : HashOf(bytes, dataSize)};
         return D3DXERR_INVALIDDATA;
     }
+    // The decoded pixels are the ledger's until the texture holds its copy of them.
+    platform::ledger::Hold decoded(uint64_t(img.pixels.size()) * sizeof(uint32_t));
+    if (!decoded) return E_OUTOFMEMORY;
     D3DFORMAT fmt = format == D3DFMT_UNKNOWN ? img.format : format;
     if (!d3d9impl::IsColorFormat(fmt)) return D3DERR_INVALIDCALL;
     UINT w = FitSize(width, img.width), h = FitSize(height, img.height);
@@ -140,6 +187,8 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID da
     return D3D_OK;
 }
 
+uint64_t d3dx9impl::RefusedDataBytesHashed() { return g_bytesHashed; }
+
 namespace {
 
 void Put16(std::vector<uint8_t>& b, uint32_t v) {
@@ -169,7 +218,11 @@ HRESULT D3DXSaveSurfaceToFileA(LPCSTR destFile, D3DXIMAGE_FILEFORMAT format, IDi
     UINT bpp = alpha ? 32 : 24;
     UINT stride = ((w * bpp + 31) / 32) * 4;
     std::vector<uint8_t> out;
-    out.reserve(54 + size_t(stride) * h);
+    try {
+        out.reserve(54 + size_t(stride) * h);
+    } catch (const std::exception&) {
+        return E_OUTOFMEMORY;
+    }
     out.push_back('B');
     out.push_back('M');
     Put32(out, 54 + stride * h);
@@ -198,10 +251,12 @@ HRESULT D3DXSaveSurfaceToFileA(LPCSTR destFile, D3DXIMAGE_FILEFORMAT format, IDi
         }
         while (out.size() - start < stride) out.push_back(0);
     }
-    std::string path = platform::TranslatePath(destFile);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return D3DERR_INVALIDCALL;
-    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    ok = std::fclose(f) == 0 && ok;
-    return ok ? D3D_OK : E_FAIL;
+    // Written beside the file and renamed over it when whole: a failed save leaves the old file.
+    try {
+        const std::string path = platform::TranslatePath(destFile);
+        if (path.empty()) return D3DERR_INVALIDCALL;
+        return platform::ReplaceFileContents(path, out.data(), out.size()) ? D3D_OK : E_FAIL;
+    } catch (const std::exception&) {
+        return E_OUTOFMEMORY;
+    }
 }

@@ -165,6 +165,10 @@ struct FW_SoundWork {
     QWORD setupEntries;   // their codebook entries
     QWORD setupValues;    // their codebook entries times dimensions
     QWORD framesDecoded;  // frames decoded at load: to learn a stream's length, or into a sample
+    QWORD moduleSampleBytes;   // sample data a module's headers claim, read before it loads
+    QWORD modulePatternCells;  // pattern cells (rows times channels) they claim
+    QWORD work;           // values decoded over every channel of the file, a floor 0's weighed by its order
+    QWORD decoderMemory;  // bytes a stream's decoder is taken to hold, from the file's headers
 };
 
 // Why the last call on the calling thread failed, where it is one of these; 0 otherwise.
@@ -176,6 +180,8 @@ enum FW_SoundError {
 // Reset: faults, overrides, version, test output and journal off, global volumes 100.
 // SetJournal: whether calls are written to the journal (off until switched on).
 // Mix: only with the test output (SetManualOutput before BASS_Init); 16-bit stereo frames.
+// MostFramesMixed: the most frames the output (device or no-sound clock) mixed under one hold
+// of the library's lock since BASS_Init.
 #define FW_SOUND_TEST_ENTRY_POINTS(X)                                                              \
     X(void, FW_SoundTest_Reset, (), ())                                                             \
     X(void, FW_SoundTest_SetFault, (int fault, BOOL on), (fault, on))                               \
@@ -184,6 +190,7 @@ enum FW_SoundError {
     X(void, FW_SoundTest_SetManualOutput, (BOOL manual), (manual))                                  \
     X(DWORD, FW_SoundTest_Mix, (short* out, DWORD frames), (out, frames))                           \
     X(DWORD, FW_SoundTest_LiveHandles, (), ())                                                      \
+    X(DWORD, FW_SoundTest_MostFramesMixed, (), ())                                                  \
     X(BOOL, FW_SoundTest_StreamDataInUse, (const void* data), (data))                               \
     X(DWORD, FW_SoundTest_Journal, (char* buffer, DWORD size), (buffer, size))                      \
     X(void, FW_SoundTest_ClearJournal, (), ())                                                      \

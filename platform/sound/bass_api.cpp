@@ -23,6 +23,9 @@ namespace {
 
 constexpr DWORD kVersion = 0x02030000;
 constexpr size_t kJournalMax = 4096;
+// Frames of one mixing period: the most the output mixes under one hold of the lock, so no call
+// waits on the mixer for longer. Time the no-sound device could not keep up with is dropped.
+constexpr int kMixPeriod = 1024;
 
 enum Output { OUT_NONE, OUT_SDL, OUT_NULL, OUT_MANUAL };
 
@@ -50,6 +53,7 @@ struct Library {
     bool overrideOn[FW_SOUND_OVERRIDE_COUNT] = {};
     QWORD overrideValue[FW_SOUND_OVERRIDE_COUNT] = {};
     DWORD version = kVersion;
+    DWORD mostMixed = 0;  // frames the output mixed under one hold of the lock, at most
     bool manual = false;
     bool journalOn = false;
     std::deque<std::string> journal;
@@ -65,6 +69,25 @@ Library& L() {
 
 // Why the calling thread's last call failed (FW_SoundError), 0 when for none of those reasons.
 thread_local DWORD g_lastError = 0;
+
+// The memory of the calling thread's last sample load refused for its size or its work, until
+// its next load call: decoding it again for a stream that only decodes (the usual way to a
+// sample the loader refused) is refused at once, as the sample load was.
+struct RefusedSample {
+    bool set = false;
+    const void* file = nullptr;
+    DWORD offset = 0, length = 0;
+    bool Names(BOOL mem, const void* f, DWORD o, DWORD l) const {
+        return set && mem && f == file && o == offset && l == length;
+    }
+};
+thread_local RefusedSample g_refusedSample;
+
+// A load's failure for want of memory or work: the error the caller can ask for.
+void NoteRefusal() {
+    const Refusal r = LastRefusal();
+    if (r == REFUSED_MEMORY || r == REFUSED_SIZE || r == REFUSED_WORK) g_lastError = FW_SOUND_ERROR_MEMORY;
+}
 
 // Starts an entry point's call: no error yet, and the call in the journal.
 void Enter(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -254,9 +277,19 @@ void MixOrSilence(short* out, int frames) {
     }
 }
 
+// Mixes frames (at most one period) for the output, under one hold of the lock.
+void MixPeriod(short* out, int frames) {
+    Library& l = L();
+    std::lock_guard<std::mutex> g(l.lock);
+    l.mostMixed = std::max(l.mostMixed, static_cast<DWORD>(frames));
+    MixOrSilence(out, frames);
+}
+
 void SDLCALL AudioCallback(void*, Uint8* stream, int len) {
-    std::lock_guard<std::mutex> g(L().lock);
-    MixOrSilence(reinterpret_cast<short*>(stream), len / 4);
+    // A device that asks for more than a period gets it a period at a time.
+    short* out = reinterpret_cast<short*>(stream);
+    for (int frames = len / 4, done = 0; done < frames; done += kMixPeriod)
+        MixPeriod(out + done * 2, std::min(kMixPeriod, frames - done));
 }
 
 // The no-sound device: mixes in step with the clock and throws the output away, so
@@ -270,17 +303,16 @@ void NullOutputThread() {
         auto now = std::chrono::steady_clock::now();
         double secs = std::chrono::duration<double>(now - last).count();
         last = now;
-        std::lock_guard<std::mutex> g(l.lock);
-        double want = secs * l.rate + carry;
-        int frames = static_cast<int>(std::min(want, static_cast<double>(l.rate)));
-        carry = want - frames;
-        if (carry > l.rate) carry = 0;
+        // What sounds decoding slower than they play could not mix in time is dropped.
+        const double want = secs * l.rate + carry;
+        const int frames = static_cast<int>(std::min(want, static_cast<double>(kMixPeriod)));
+        carry = frames < kMixPeriod ? want - frames : 0;
         try {
-            l.discard.resize(static_cast<size_t>(frames) * 2);
+            l.discard.resize(static_cast<size_t>(kMixPeriod) * 2);  // only this thread uses it
         } catch (...) {
             continue;
         }
-        MixOrSilence(l.discard.data(), frames);
+        MixPeriod(l.discard.data(), frames);
     }
 }
 
@@ -457,6 +489,7 @@ BOOL BASS_Init(int device, DWORD freq, DWORD flags, HWND, const void*) try {
         }
     }
     l.initialised = true;
+    l.mostMixed = 0;
     l.device = device;
     l.output = out;
     l.rate = freq;
@@ -542,6 +575,7 @@ HSAMPLE BASS_SampleLoad(BOOL mem, const void* file, DWORD offset, DWORD length, 
     std::unique_lock<std::mutex> g(l.lock);
     Enter("BASS_SampleLoad(%d,%u,%u,%u,0x%X)", mem, offset, length, max, flags);
     Work() = LoadWork{};
+    g_refusedSample = RefusedSample{};
     if (!l.initialised || Fault(FW_SOUND_FAULT_SAMPLE_LOAD) || !file) return 0;
     // Decoding takes a while: the mixer goes on meanwhile.
     g.unlock();
@@ -550,7 +584,12 @@ HSAMPLE BASS_SampleLoad(BOOL mem, const void* file, DWORD offset, DWORD length, 
     int64_t size;
     if (!LoadInput(mem, file, offset, length, disk, data, size)) return 0;
     std::unique_ptr<Sample> s = DecodeSample(data, size);
-    if (!s) return 0;
+    if (!s) {
+        NoteRefusal();
+        if (mem && (LastRefusal() == REFUSED_SIZE || LastRefusal() == REFUSED_WORK))
+            g_refusedSample = RefusedSample{true, file, offset, length};
+        return 0;
+    }
     s->max = std::clamp<DWORD>(max, 1, 65535);
     s->flags = (flags & (BASS_SAMPLE_LOOP | BASS_SAMPLE_OVER_VOL)) | (s->chans == 1 ? BASS_SAMPLE_MONO : 0);
     g.lock();
@@ -577,6 +616,7 @@ void* BASS_SampleCreate(DWORD length, DWORD freq, DWORD max, DWORD flags) try {
     s->max = std::clamp<DWORD>(max, 1, 65535);
     // Only the bits that describe a sample are kept; stream bits such as decode go.
     s->flags = flags & (BASS_SAMPLE_8BITS | BASS_SAMPLE_MONO | BASS_SAMPLE_LOOP | BASS_SAMPLE_OVER_VOL);
+    if (!s->held.Take(length)) return Failed(nullptr);  // the buffer's, then the sample's
     l.pendingBuf.assign(length, 0);
     l.pending = std::move(s);
     return l.pendingBuf.data();
@@ -593,6 +633,8 @@ HSAMPLE BASS_SampleCreateDone() try {
     l.pendingBuf.clear();
     if (!s || Fault(FW_SOUND_FAULT_SAMPLE_CREATE_DONE)) return 0;
     size_t n = static_cast<size_t>(s->frames) * s->chans;
+    // Held: the buffer's bytes; 8-bit data doubles as it becomes 16-bit.
+    if (n * 2 > s->held.bytes && !s->held.Take(n * 2 - s->held.bytes)) return Failed(0);
     std::vector<int16_t>& pcm = *s->pcm;
     pcm.resize(n);
     if (s->bytesPerSample == 1) {
@@ -699,6 +741,7 @@ HMUSIC BASS_MusicLoad(BOOL mem, const void* file, DWORD offset, DWORD length, DW
     std::unique_lock<std::mutex> g(l.lock);
     Enter("BASS_MusicLoad(%d,%u,%u,0x%X,%u)", mem, offset, length, flags, freq);
     Work() = LoadWork{};
+    g_refusedSample = RefusedSample{};
     if (!l.initialised || Fault(FW_SOUND_FAULT_MUSIC_LOAD) || !file) return 0;
     DWORD rate = freq ? freq : l.rate;
     // Loading and pre-scanning take a while: the mixer goes on meanwhile.
@@ -790,6 +833,9 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD le
     Enter("BASS_StreamCreateFile(%d,%u,%u,0x%X)", mem, offset, length, flags);
     Work() = LoadWork{};
     bool decode = (flags & BASS_STREAM_DECODE) != 0;
+    const bool refused = decode && g_refusedSample.Names(mem, file, offset, length);
+    g_refusedSample = RefusedSample{};
+    if (refused) return Failed(0);
     if (!l.initialised || !file) return 0;
     if (Fault(decode ? FW_SOUND_FAULT_DECODE_STREAM : FW_SOUND_FAULT_STREAM)) return 0;
     // Opening checks every link of a chained file: the mixer goes on meanwhile.
@@ -801,7 +847,10 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD le
     int64_t size;
     if (!LoadInput(mem, file, offset, length, disk, data, size)) return 0;
     std::unique_ptr<StreamChannel> st = OpenStream(data, size);
-    if (!st) return 0;
+    if (!st) {
+        NoteRefusal();
+        return 0;
+    }
     g.lock();
     if (!l.initialised) return 0;
     if (!mem) st->owned = std::move(disk);
@@ -1092,6 +1141,13 @@ DWORD FW_SoundTest_Mix(short* out, DWORD frames) try {
     if (!out || L().output != OUT_MANUAL) return 0;
     MixLocked(out, static_cast<int>(frames));
     return frames;
+} catch (...) {
+    return Failed(0);
+}
+
+DWORD FW_SoundTest_MostFramesMixed() try {
+    std::lock_guard<std::mutex> g(L().lock);
+    return L().mostMixed;
 } catch (...) {
     return Failed(0);
 }

@@ -30,8 +30,22 @@ struct Object {
     virtual ~Object() = default;
 };
 
+// Bytes taken from the process's ledger for one object, given back when it goes.
+struct Held {
+    uint64_t bytes = 0;
+    Held() = default;
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held();
+    // Takes more; false, with nothing taken, past the ledger's total.
+    bool Take(uint64_t more);
+    // Gives back all but keep bytes.
+    void Trim(uint64_t keep);
+};
+
 // Decoded sound held in memory: 16-bit interleaved, 1 or 2 channels.
 struct Sample : Object {
+    Held held;  // for pcm: given back when the sample goes, with every playback of it
     std::shared_ptr<std::vector<int16_t>> pcm = std::make_shared<std::vector<int16_t>>();
     int chans = 2;
     uint64_t frames = 0;
@@ -135,6 +149,8 @@ struct StreamChannel : Channel {
     int64_t fileFrames = 0;  // -1 when unknown
     bool failed = false;
     bool sought = false;  // libvorbisfile reads a chained file from its last link until sought
+    uint64_t workPerValue = 1;  // what a value decoded counts in LoadWork::work
+    Held held;                  // for what the decoder holds, reckoned from the file's headers
     std::vector<float> scratch;
     ~StreamChannel() override;
     int Fill(float* out, int maxFrames) override;
@@ -184,8 +200,25 @@ struct OggPages {
     // The identification and setup headers of each Vorbis stream, by the serial number of a
     // stream that begins once: links with equal headers set up equal decoders.
     std::unordered_map<long, std::string> headers;
+    // The highest order of a floor of type 0 in any link's setup header (0: none).
+    uint32_t floor0Order = 0;
+    // Bytes libvorbisfile holds for the file at most: each link's codebooks, as parsed or as set
+    // up for decoding, whichever is larger, and one link's decoder of its channels and largest
+    // block.
+    uint64_t decoderBytes = 0;
+    uint64_t dspBytes = 0;  // of the link whose decoder holds most
 };
 OggPages ReadOggPages(const unsigned char* data, int64_t size);
+
+// Why the calling thread's last sample decoding gave no sample.
+enum Refusal {
+    REFUSED_NOTHING = 0,
+    REFUSED_DATA,    // not a sound it can decode, or damaged
+    REFUSED_MEMORY,  // the ledger had no room for it (found before decoding)
+    REFUSED_SIZE,    // its decoded data passed the sample limit, or its claim, while decoding
+    REFUSED_WORK,    // its decoding passed the work budget of a load
+};
+Refusal& LastRefusal();
 
 // Decoders (bass_sources.cpp). Each gives null when the data is not a sound of a known kind, is
 // Ogg Vorbis that libvorbisfile refuses or whose decoder cannot start, or is an Ogg file that the

@@ -7,10 +7,10 @@
 
 namespace fwbass::limits {
 
-// Channels and sample rates of a file the decoders take: far beyond real files (7.1 has 8
-// channels; 384 kHz is the highest rate any format is recorded at), and a file outside them is
-// no sound to play.
-constexpr int kMaxFileChannels = 64;
+// Channels and sample rates of a file the decoders take: 7.1, the widest layout real sound files
+// carry, has 8 channels (every one is decoded, though two are kept); 384 kHz is the highest rate
+// any format is recorded at. A file outside them is no sound to play.
+constexpr int kMaxFileChannels = 8;
 constexpr long kMinFileRate = 1000;
 constexpr long kMaxFileRate = 384000;
 
@@ -23,6 +23,20 @@ constexpr uint64_t kMaxSampleBytes = 64ull << 20;
 // A fuzzing build decodes through instrumented code, ten times slower, and holds an input to 2 s.
 constexpr uint64_t kMaxSampleBytes = 4ull << 20;
 #endif
+
+// Work of one load: values decoded over every channel of the file (into a sample, or to learn a
+// stream's length). 32M is a sample at the limit above from a stereo file, or 16 MiB (a minute
+// and a half of 44.1 kHz) from a 7.1 one; crafted files cost the decoders up to 0.4 s at it, so
+// the game's start-up, a dozen effects and five tunes, stays within seconds.
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr uint64_t kMaxLoadWork = 1ull << 25;
+#else
+constexpr uint64_t kMaxLoadWork = 1ull << 22;  // as kMaxSampleBytes: instrumented decoding
+#endif
+// A value of a Vorbis file with a floor of type 0 counts 1 + order / 16: evaluating the floor
+// costs order / 2 products a value, about 12 times the rest at order 255 (no encoder in use
+// writes floor 0: libvorbis has written floor 1 only since its first release).
+constexpr uint64_t kFloor0OrderPerWork = 16;
 
 // Frames a Vorbis sample may give beyond what its last granule position claims (the largest
 // block): libvorbisfile gives more only of damaged or crafted data, which is then refused.
@@ -60,6 +74,12 @@ constexpr uint64_t kMaxFileSetupBytes = 4ull << 20;
 constexpr uint64_t kMaxFileSetupEntries = 1ull << 22;
 constexpr uint64_t kMaxFileSetupValues = 1ull << 25;
 
+// What a stream's decoder may be taken to hold (each link's codebooks, one link's buffers),
+// reckoned from its headers before the decoder is set up: a real tune a few hundred KB, 300 links
+// of oggenc's largest stereo header about 110 MB, a chain at the value limit above about 140 MB
+// as floats; books of lookup type 2, which libvorbis keeps as a long a value, twice that.
+constexpr uint64_t kMaxStreamDecoderBytes = 160ull << 20;
+
 // Frames decoded to learn the length of a stream whose header does not tell it (FLAC without a
 // total): 6 minutes at 44.1 kHz, a fraction of a second even for real data. A longer stream
 // plays to its end with its length unknown.
@@ -77,8 +97,19 @@ constexpr uint64_t kMaxModuleWalkCells = 1ull << 24;
 // Pattern cells (a row of one channel, 6 bytes to libopenmpt) a module may hold: 48 MiB. The
 // largest the formats allow are 8,323,072 in XM (256 patterns of 256 rows, 127 channels) and
 // 3,072,000 in IT (240 patterns of 200 rows, 64 channels). An XM pattern without data costs the
-// file 9 bytes, and IT patterns may share their data, so a 10 KB file can claim 800 MB. XM and IT
-// claims are read before libopenmpt loads the file, other formats' once it has.
+// file 9 bytes, and IT patterns may share their data, so a 10 KB file can claim 800 MB. The
+// claims are read before libopenmpt loads the file, and what it holds is checked again once it has.
 constexpr uint64_t kMaxModuleCells = 1ull << 23;
+
+// Sample data a module's headers claim, each header's length in full (libopenmpt makes a copy for
+// every header, however many share one block of data, and unpacks packed data to that length),
+// read before libopenmpt loads the file. Real modules hold at most tens of MB; an 860 KB IT file
+// whose 3,999 headers share one block claims 2 GB.
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr uint64_t kMaxModuleSampleBytes = 128ull << 20;
+#else
+// A fuzzing build unpacks through instrumented code, ten times slower, and holds an input to 2 s.
+constexpr uint64_t kMaxModuleSampleBytes = 8ull << 20;
+#endif
 
 }  // namespace fwbass::limits

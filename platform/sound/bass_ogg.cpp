@@ -49,9 +49,29 @@ long ClaimedPage(const ogg_sync_state& sync) {
     return avail < size ? 0 : size;
 }
 
+// Bytes libvorbis holds for a link's codebooks: as parsed (kept from the open until the link is
+// first decoded), a length a codeword and its lookup values, a long each; as set up for decoding
+// (kept from then on, the parsed books freed), the codeword, its index and length (9 bytes) and
+// its values unpacked to floats; a few hundred bytes a book besides.
+uint64_t BooksHeld(const VorbisBooks& books) {
+    const uint64_t parsed = books.entries + books.quantValues * 8;
+    const uint64_t decoding = books.entries * 9 + books.values * 4;
+    return std::max(parsed, decoding) + books.books * 256;
+}
+
+// Bytes a link's decoder holds while it decodes: for each channel the buffers of its largest
+// block (what is being decoded, what overlaps the next block, and the output), and the
+// transform's and window's tables.
+uint64_t DecoderHeld(const HeaderReader& h) {
+    if (h.setupAt < 30) return 0;
+    const uint64_t channels = static_cast<unsigned char>(h.headers[11]);
+    const uint64_t block = 1ull << (static_cast<unsigned char>(h.headers[28]) >> 4);
+    return (channels * 3 + 4) * block * sizeof(float);
+}
+
 // Whether a link's headers are within the bounds of one header set, and of the file with the
 // links before it; the link is counted in the file's totals.
-bool SetupWithinBounds(const HeaderReader& h) {
+bool SetupWithinBounds(const HeaderReader& h, OggPages& out) {
     const unsigned char* setup = reinterpret_cast<const unsigned char*>(h.headers.data()) + h.setupAt;
     const size_t setupSize = h.headers.size() - h.setupAt;
     LoadWork& work = Work();
@@ -61,6 +81,9 @@ bool SetupWithinBounds(const HeaderReader& h) {
     if (!ReadVorbisBooks(setup, setupSize, books)) return false;
     work.setupEntries += books.entries;
     work.setupValues += books.values;
+    out.floor0Order = std::max(out.floor0Order, books.floor0Order);
+    out.decoderBytes += BooksHeld(books) + setupSize;
+    out.dspBytes = std::max(out.dspBytes, DecoderHeld(h));
     return books.maxEntries <= limits::kMaxBookEntries && books.entries <= limits::kMaxSetupEntries &&
            books.values <= limits::kMaxSetupValues && work.setupEntries <= limits::kMaxFileSetupEntries &&
            work.setupValues <= limits::kMaxFileSetupValues;
@@ -136,11 +159,12 @@ OggPages ReadOggPages(const unsigned char* data, int64_t size) {
         }
         if (h.packets == 3) {
             // Every link counts, a repeated one too: each is parsed, and set up as it is decoded.
-            if (!SetupWithinBounds(h)) out.playable = false;
+            if (!SetupWithinBounds(h, out)) out.playable = false;
             if (!again.count(serial)) out.headers[serial] = std::move(h.headers);
         }
         if (h.packets == 3 || more < 0) reading.erase(r);
     }
+    out.decoderBytes += out.dspBytes;
     return out;
 }
 

@@ -1,6 +1,7 @@
 // Sources of sound: samples and streams decoded by libsndfile (Ogg Vorbis by libvorbisfile,
 // after a walk of the file's pages) from file images in memory, music modules rendered by
 // libopenmpt.
+#include "platform/ledger/ledger_link.h"
 #include "platform/sound/bass_internal.h"
 #include "platform/sound/bass_limits.h"
 #include "platform/sound/module_claims.h"
@@ -91,6 +92,13 @@ std::unique_ptr<StreamChannel> OpenVorbisStream(const unsigned char* data, const
     st->file.data = data;
     st->file.size = pages.end;
     if (st->file.size < 4 || std::memcmp(data, "OggS", 4) != 0) return nullptr;
+    Work().decoderMemory = pages.decoderBytes;
+    if (pages.decoderBytes > limits::kMaxStreamDecoderBytes) return nullptr;
+    if (!st->held.Take(pages.decoderBytes)) {
+        LastRefusal() = REFUSED_MEMORY;
+        return nullptr;
+    }
+    st->workPerValue = 1 + pages.floor0Order / limits::kFloor0OrderPerWork;
     auto* vf = new OggVorbis_File;
     if (ov_open_callbacks(&st->file, vf, nullptr, 0, g_vorbisIO) != 0) {  // cleared by the call on failure
         delete vf;
@@ -147,6 +155,12 @@ SndFile OpenMem(MemFile& file, SF_INFO& info) {
     return sf;
 }
 
+// Frames of chans channels that the work budget of a load still allows decoding.
+sf_count_t FramesWithinWork(int chans) {
+    const uint64_t done = Work().work;
+    return done >= limits::kMaxLoadWork ? 0 : static_cast<sf_count_t>((limits::kMaxLoadWork - done) / chans);
+}
+
 // The frames of a file opened by OpenMem: its header's count, or, when the header does not tell
 // it (FLAC without a total), the count of a decoding no further than most frames (which counts
 // as decoded work), the file then opened again at its start. 0 when it cannot be opened again.
@@ -160,6 +174,7 @@ sf_count_t FramesOf(SndFile& sf, MemFile& file, SF_INFO& info, sf_count_t most) 
         frames += got;
     }
     Work().framesDecoded += static_cast<uint64_t>(frames);
+    Work().work += static_cast<uint64_t>(frames) * static_cast<uint64_t>(info.channels);
     sf.reset();
     file.pos = 0;
     return (sf = OpenMem(file, info)) ? frames : 0;
@@ -191,6 +206,25 @@ openmpt::ext::interactive* Inter(MusicChannel& m) { return static_cast<openmpt::
 LoadWork& Work() {
     thread_local LoadWork work;
     return work;
+}
+
+Refusal& LastRefusal() {
+    thread_local Refusal refusal = REFUSED_NOTHING;
+    return refusal;
+}
+
+Held::~Held() { platform::ledger::link::Give(bytes); }
+
+bool Held::Take(uint64_t more) {
+    if (!platform::ledger::link::Take(more)) return false;
+    bytes += more;
+    return true;
+}
+
+void Held::Trim(uint64_t keep) {
+    if (keep >= bytes) return;
+    platform::ledger::link::Give(bytes - keep);
+    bytes = keep;
 }
 
 bool ReadWholeFile(const char* path, std::vector<unsigned char>& out) {
@@ -238,15 +272,33 @@ namespace {
 // gives them. Null past the limit of sample data, at once when the stream's length says so, and
 // when the decoder gives more than the length claims.
 std::unique_ptr<Sample> DecodeLinks(StreamChannel& st) {
-    if (SampleTooLarge(static_cast<uint64_t>(st.fileFrames), st.chans)) return nullptr;
+    Refusal& refusal = LastRefusal();
     auto s = std::make_unique<Sample>();
+    const uint64_t bytesPerFrame = 2 * static_cast<uint64_t>(st.chans);
+    constexpr int64_t kBlock = 4096;  // decoded at a time: the data holds a block more than the claim
+    if (SampleTooLarge(static_cast<uint64_t>(st.fileFrames), st.chans) ||
+        !s->held.Take((static_cast<uint64_t>(st.fileFrames) + kBlock) * bytesPerFrame)) {
+        refusal = REFUSED_MEMORY;  // known before decoding
+        return nullptr;
+    }
+    // Work the claim says the decoding costs: refused at once past the budget.
+    if (static_cast<uint64_t>(st.fileFrames) >
+        (limits::kMaxLoadWork - std::min(Work().work, limits::kMaxLoadWork)) /
+            (static_cast<uint64_t>(st.fileChans) * st.workPerValue)) {
+        refusal = REFUSED_WORK;
+        return nullptr;
+    }
     s->chans = st.chans;
     s->freq = st.defFreq;
     std::vector<int16_t>& pcm = *s->pcm;
-    pcm.reserve(static_cast<size_t>(st.fileFrames) * s->chans);
-    constexpr int64_t kBlock = 4096;
+    pcm.reserve((static_cast<size_t>(st.fileFrames) + kBlock) * s->chans);
     for (;;) {
         const size_t at = pcm.size();
+        const uint64_t after = (at / s->chans + kBlock) * bytesPerFrame;
+        if (after > s->held.bytes && !s->held.Take(after - s->held.bytes)) {
+            refusal = REFUSED_SIZE;
+            return nullptr;
+        }
         pcm.resize(at + kBlock * s->chans);
         const int64_t got = st.Decode(pcm.data() + at, kBlock);
         pcm.resize(at + static_cast<size_t>(got) * s->chans);
@@ -254,17 +306,36 @@ std::unique_ptr<Sample> DecodeLinks(StreamChannel& st) {
         if (got <= 0) break;
         const uint64_t frames = pcm.size() / s->chans;
         if (SampleTooLarge(frames, s->chans) ||
-            frames > static_cast<uint64_t>(st.fileFrames) + limits::kMaxFramesPastClaim)
+            frames > static_cast<uint64_t>(st.fileFrames) + limits::kMaxFramesPastClaim) {
+            refusal = REFUSED_SIZE;
             return nullptr;
+        }
+        if (Work().work > limits::kMaxLoadWork) {
+            refusal = REFUSED_WORK;
+            return nullptr;
+        }
     }
     s->frames = pcm.size() / s->chans;
     if (s->frames == 0) return nullptr;
+    s->held.Trim(pcm.capacity() * sizeof(int16_t));
     return s;
 }
+
+std::unique_ptr<Sample> DecodeSampleData(const void* data, int64_t size);
 
 }  // namespace
 
 std::unique_ptr<Sample> DecodeSample(const void* data, int64_t size) {
+    Refusal& refusal = LastRefusal();
+    refusal = REFUSED_DATA;
+    std::unique_ptr<Sample> s = DecodeSampleData(data, size);
+    if (s) refusal = REFUSED_NOTHING;
+    return s;
+}
+
+namespace {
+
+std::unique_ptr<Sample> DecodeSampleData(const void* data, int64_t size) {
     const auto* bytes = static_cast<const unsigned char*>(data);
     const OggPages pages = ReadOggPages(bytes, size);
     if (!pages.playable) return nullptr;
@@ -283,10 +354,24 @@ std::unique_ptr<Sample> DecodeSample(const void* data, int64_t size) {
     const int chans = std::min(fileChans, 2);
     // A length the header does not tell is counted no further than the limit: a decoding bomb
     // costs its decoding, no memory.
-    const sf_count_t frames =
-        FramesOf(sf, file, info, static_cast<sf_count_t>(limits::kMaxSampleBytes / (2 * chans)) + 1);
-    if (frames <= 0 || SampleTooLarge(static_cast<uint64_t>(frames), chans)) return nullptr;
+    const sf_count_t mostFrames = static_cast<sf_count_t>(limits::kMaxSampleBytes / (2 * chans)) + 1;
+    const sf_count_t workFrames = FramesWithinWork(fileChans);
+    const sf_count_t frames = FramesOf(sf, file, info, std::min(mostFrames, workFrames + 1));
+    if (frames <= 0) return nullptr;
+    const uint64_t scanned = Work().framesDecoded;
+    if (SampleTooLarge(static_cast<uint64_t>(frames), chans)) {
+        LastRefusal() = scanned ? REFUSED_SIZE : REFUSED_MEMORY;
+        return nullptr;
+    }
+    if (scanned > static_cast<uint64_t>(workFrames) || frames > workFrames) {
+        LastRefusal() = REFUSED_WORK;
+        return nullptr;
+    }
     auto s = std::make_unique<Sample>();
+    if (!s->held.Take(static_cast<uint64_t>(frames) * 2 * static_cast<uint64_t>(chans))) {
+        LastRefusal() = scanned ? REFUSED_SIZE : REFUSED_MEMORY;
+        return nullptr;
+    }
     std::vector<int16_t>& pcm = *s->pcm;
     s->chans = chans;
     s->freq = static_cast<DWORD>(std::clamp<int>(info.samplerate, kMinFreq, kMaxFreq));
@@ -301,8 +386,19 @@ std::unique_ptr<Sample> DecodeSample(const void* data, int64_t size) {
             pcm16 ? sf_readf_short(sf.get(), buf16.data(), 4096) : sf_readf_float(sf.get(), buf.data(), 4096);
         if (got <= 0) break;
         Work().framesDecoded += static_cast<uint64_t>(got);
+        Work().work += static_cast<uint64_t>(got) * static_cast<uint64_t>(fileChans);
+        if (Work().work > limits::kMaxLoadWork) {
+            LastRefusal() = REFUSED_WORK;
+            return nullptr;
+        }
         size_t at = pcm.size();
-        if ((tooLarge = SampleTooLarge(at / s->chans + static_cast<uint64_t>(got), s->chans))) break;
+        const uint64_t after = at / s->chans + static_cast<uint64_t>(got);
+        if ((tooLarge = SampleTooLarge(after, s->chans))) break;
+        const uint64_t bytes = after * 2 * static_cast<uint64_t>(s->chans);
+        if (bytes > s->held.bytes && !s->held.Take(bytes - s->held.bytes)) {
+            LastRefusal() = REFUSED_SIZE;
+            return nullptr;
+        }
         pcm.resize(at + static_cast<size_t>(got) * s->chans);
         int16_t* to = pcm.data() + at;
         if (pcm16 && fileChans == s->chans) {
@@ -314,9 +410,12 @@ std::unique_ptr<Sample> DecodeSample(const void* data, int64_t size) {
         }
     }
     s->frames = pcm.size() / s->chans;
+    if (tooLarge) LastRefusal() = REFUSED_SIZE;
     if (s->frames == 0 || tooLarge) return nullptr;
     return s;
 }
+
+}  // namespace
 
 int SampleChannel::Fill(float* out, int maxFrames) {
     if (readPos >= frames) return 0;
@@ -341,6 +440,7 @@ bool SampleChannel::Seek(uint64_t frame) {
 // ---- Streams
 
 std::unique_ptr<StreamChannel> OpenStream(const unsigned char* data, int64_t size) {
+    LastRefusal() = REFUSED_DATA;
     const OggPages pages = ReadOggPages(data, size);
     if (!pages.playable) return nullptr;
     Work().decoderBytes = static_cast<uint64_t>(pages.end);
@@ -351,11 +451,20 @@ std::unique_ptr<StreamChannel> OpenStream(const unsigned char* data, int64_t siz
     SF_INFO info;
     SndFile sf = OpenMem(st->file, info);
     if (!sf) return nullptr;
-    // A length the header does not tell is learned as far as the budget: a stream longer than
+    // libsndfile's state: for each channel a block of the largest a format holds (FLAC's 65,535
+    // frames) decoded and converted, and its own buffers.
+    const uint64_t held = (2 * static_cast<uint64_t>(info.channels) + 2) * 65536 * sizeof(int32_t);
+    Work().decoderMemory = held;
+    if (!st->held.Take(held)) {
+        LastRefusal() = REFUSED_MEMORY;
+        return nullptr;
+    }
+    // A length the header does not tell is learned as far as the budgets: a stream longer than
     // that plays to its end with its length unknown (-1).
-    sf_count_t frames = FramesOf(sf, st->file, info, limits::kMaxLengthScanFrames);
+    const sf_count_t most = std::min<sf_count_t>(limits::kMaxLengthScanFrames, FramesWithinWork(info.channels));
+    sf_count_t frames = FramesOf(sf, st->file, info, most);
     if (frames == 0) return nullptr;
-    if (frames >= limits::kMaxLengthScanFrames && info.frames > INT64_MAX / 8) frames = -1;
+    if (frames >= most && info.frames > INT64_MAX / 8) frames = -1;
     st->sndfile = sf.release();  // closed with the stream
     st->fileChans = info.channels;
     st->fileFrames = frames;
@@ -379,6 +488,7 @@ int StreamChannel::ReadFloat(float* out, int maxFrames, int outChans) {
         scratch.resize(static_cast<size_t>(maxFrames) * fileChans);
         const sf_count_t got = sf_readf_float(static_cast<SNDFILE*>(sndfile), scratch.data(), maxFrames);
         if (got <= 0) return 0;
+        Work().work += static_cast<uint64_t>(got) * static_cast<uint64_t>(fileChans);
         for (sf_count_t i = 0; i < got; ++i)
             for (int c = 0; c < outChans; ++c) out[i * outChans + c] = scratch[i * fileChans + (c < fileChans ? c : 0)];
         return static_cast<int>(got);
@@ -396,6 +506,7 @@ int StreamChannel::ReadFloat(float* out, int maxFrames, int outChans) {
         // A chained file's links may differ in channels.
         const vorbis_info* vi = ov_info(vf, link);
         const int linkChans = vi ? vi->channels : 1;
+        Work().work += static_cast<uint64_t>(got) * static_cast<uint64_t>(linkChans) * workPerValue;
         for (long i = 0; i < got; ++i)
             for (int c = 0; c < outChans; ++c) out[(done + i) * outChans + c] = pcm[c < linkChans ? c : 0][i];
         done += static_cast<int>(got);
@@ -438,8 +549,13 @@ int64_t StreamChannel::Decode(int16_t* out, int64_t frames) {
 
 std::unique_ptr<MusicChannel> OpenMusic(const void* data, int64_t size, DWORD freq) {
     if (!data || size <= 0) return nullptr;
-    const int64_t claimed = ClaimedPatternCells(static_cast<const unsigned char*>(data), static_cast<size_t>(size));
-    if (claimed > static_cast<int64_t>(limits::kMaxModuleCells)) return nullptr;
+    // Only the formats the library plays, and only as much as their headers may claim.
+    const ModuleClaims claims = ReadModuleClaims(static_cast<const unsigned char*>(data), static_cast<size_t>(size));
+    Work().moduleSampleBytes = claims.sampleBytes;
+    Work().modulePatternCells = claims.patternCells;
+    if (claims.format == ModuleFormat::kNone || claims.sampleBytes > limits::kMaxModuleSampleBytes ||
+        claims.patternCells > limits::kMaxModuleCells)
+        return nullptr;
     // Without the check, a module that may hold Ogg Vorbis samples is not given to libopenmpt.
     if (!ModuleLoad::SamplesChecked() && memmem(data, static_cast<size_t>(size), "OggS", 4)) return nullptr;
     auto m = std::make_unique<MusicChannel>();
@@ -451,7 +567,7 @@ std::unique_ptr<MusicChannel> OpenMusic(const void* data, int64_t size, DWORD fr
         auto* mod =
             new openmpt::module_ext(static_cast<const char*>(data), static_cast<std::size_t>(size), log, ctls);
         m->module = mod;
-        if (loading.SampleRefused()) return nullptr;
+        if (loading.SampleRefused() || !PlayedModuleType(mod->get_metadata("type").c_str())) return nullptr;
         m->interactive = mod->get_interface(openmpt::ext::interactive_id);
         const int orders = mod->get_num_orders(), patterns = mod->get_num_patterns();
         if (orders <= 0 || !m->interactive) return nullptr;

@@ -98,11 +98,53 @@ bool ReadBook(Bits& b, VorbisBooks& out) {
         const uint64_t count = lookup == 1 ? (dims ? Lookup1Values(entries, dims) : 0)
                                            : static_cast<uint64_t>(entries) * dims;
         if (!b.Skip(count * (valueBits + 1))) return false;
+        out.quantValues += count;
     }
     ++out.books;
     if (entries > out.maxEntries) out.maxEntries = entries;
     out.entries += entries;
     out.values += static_cast<uint64_t>(entries) * dims;
+    return true;
+}
+
+// The time-domain transforms (placeholders, each 0) and the floors after the codebooks; false
+// when they are malformed or cut.
+bool ReadFloors(Bits& b, VorbisBooks& out) {
+    uint32_t count, v;
+    if (!b.Read(6, count)) return false;
+    for (uint32_t i = 0; i <= count; ++i)
+        if (!b.Read(16, v) || v != 0) return false;
+    if (!b.Read(6, count)) return false;
+    for (uint32_t i = 0; i <= count; ++i) {
+        uint32_t type;
+        if (!b.Read(16, type)) return false;
+        if (type == 0) {
+            uint32_t order, books;
+            if (!b.Read(8, order) || !b.Skip(16 + 16 + 6 + 8) || !b.Read(4, books) || !b.Skip((books + 1) * 8))
+                return false;
+            if (order > out.floor0Order) out.floor0Order = order;
+        } else if (type == 1) {
+            uint32_t partitions, classes = 0, classOf[32], dims[16];
+            if (!b.Read(5, partitions)) return false;
+            for (uint32_t j = 0; j < partitions; ++j) {
+                if (!b.Read(4, classOf[j])) return false;
+                if (classOf[j] + 1 > classes) classes = classOf[j] + 1;
+            }
+            for (uint32_t j = 0; j < classes; ++j) {
+                uint32_t subs;
+                if (!b.Read(3, dims[j]) || !b.Read(2, subs)) return false;
+                ++dims[j];
+                if (subs && !b.Skip(8)) return false;
+                if (!b.Skip((1u << subs) * 8)) return false;
+            }
+            uint32_t rangeBits;
+            if (!b.Skip(2) || !b.Read(4, rangeBits)) return false;
+            for (uint32_t j = 0; j < partitions; ++j)
+                if (!b.Skip(static_cast<uint64_t>(dims[classOf[j]]) * rangeBits)) return false;
+        } else {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -116,6 +158,7 @@ bool ReadVorbisBooks(const unsigned char* packet, size_t size, VorbisBooks& out)
     if (!b.Read(8, count)) return false;
     for (uint32_t i = 0; i <= count; ++i)
         if (!ReadBook(b, out)) return false;
+    if (!ReadFloors(b, out)) out.floor0Order = 255;
     return true;
 }
 

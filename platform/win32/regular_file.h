@@ -40,6 +40,25 @@ inline std::FILE* OpenRegularFileStream(const char* path, uint64_t* bytes = null
     return f;
 }
 
+// What tells one version of a file from another: the file itself (device and inode), its size
+// and the time it was last written, in nanoseconds.
+struct FileStamp {
+    uint64_t device = 0, inode = 0, bytes = 0;
+    int64_t written = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of an open stream's file; false when it cannot be taken.
+inline bool StampOf(std::FILE* f, FileStamp* stamp) {
+    struct stat st;
+    if (!f || fstat(fileno(f), &st) != 0) return false;
+    stamp->device = static_cast<uint64_t>(st.st_dev);
+    stamp->inode = static_cast<uint64_t>(st.st_ino);
+    stamp->bytes = static_cast<uint64_t>(st.st_size);
+    stamp->written = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
+}
+
 // Whether a path names something other than a regular file (an absent path does not).
 inline bool ExistsAsNonRegular(const char* path) {
     struct stat st;

@@ -38,6 +38,7 @@ std::set<FindObject*>& Finds() {
 }
 
 bool g_readFails = false;
+long g_folderListings = 0;
 bool g_sizeFails = false;
 
 FileObject* AsFile(HANDLE h) {
@@ -131,6 +132,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
 
     DIR* dir = opendir(folder.c_str());
     if (!dir) return INVALID_HANDLE_VALUE;
+    ++g_folderListings;
     auto* find = new FindObject;
     while (dirent* e = readdir(dir)) {
         size_t len = std::strlen(e->d_name);
@@ -186,6 +188,7 @@ BOOL FindClose(HANDLE handle) {
 namespace platform {
 int OpenFileHandleCount() { return static_cast<int>(Files().size()); }
 int OpenFindHandleCount() { return static_cast<int>(Finds().size()); }
+long FolderListingCount() { return g_folderListings; }
 void SetReadFileFails(bool fails) { g_readFails = fails; }
 void SetGetFileSizeFails(bool fails) { g_sizeFails = fails; }
 }  // namespace platform

@@ -51,6 +51,8 @@ namespace platform {
 // Balances for tests: handles opened by CreateFileA / FindFirstFileA and not yet closed.
 int OpenFileHandleCount();
 int OpenFindHandleCount();
+// Folders listed by FindFirstFileA since the process started: the work a search costs.
+long FolderListingCount();
 // Fault switches for tests: while set, every ReadFile fails, or every GetFileSize gives
 // INVALID_FILE_SIZE.
 void SetReadFileFails(bool fails);

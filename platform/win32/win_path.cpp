@@ -11,6 +11,8 @@ namespace platform {
 
 namespace {
 
+long g_caseBlindListings = 0;
+
 bool Exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
@@ -27,6 +29,7 @@ bool EqualNoCase(const char* a, const char* b) {
 std::string FindNoCase(const std::string& folder, const std::string& component) {
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return std::string();
+    ++g_caseBlindListings;
     std::string best;
     while (dirent* e = readdir(dir)) {
         if (!EqualNoCase(e->d_name, component.c_str())) continue;
@@ -37,6 +40,8 @@ std::string FindNoCase(const std::string& folder, const std::string& component) 
 }
 
 }  // namespace
+
+long CaseBlindListingCount() { return g_caseBlindListings; }
 
 std::string TranslatePath(const char* path) {
     if (!path) return std::string();

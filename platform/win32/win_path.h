@@ -20,4 +20,8 @@ std::string TranslatePath(const char* path);
 // letters compared without regard to case.
 bool WildcardMatch(const char* pattern, const char* name);
 
+// Folders listed by TranslatePath's case-blind lookup since the process started: the work a
+// path costs (FolderListingCount counts the file search's).
+long CaseBlindListingCount();
+
 }  // namespace platform

@@ -1,30 +1,30 @@
 #include "platform/win32/win_profile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <random>
+#include <exception>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "platform/win32/regular_file.h"
+#include "platform/win32/replace_file.h"
 #include "platform/win32/win_path.h"
 
 namespace {
 
-std::string Trim(const std::string& s) {
+std::string_view Trim(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
     while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
     return s.substr(b, e - b);
 }
 
-bool EqualNoCase(const std::string& a, const char* b) {
+bool EqualNoCase(std::string_view a, const char* b) {
     size_t n = std::strlen(b);
     if (a.size() != n) return false;
     for (size_t i = 0; i < n; ++i)
@@ -33,145 +33,159 @@ bool EqualNoCase(const std::string& a, const char* b) {
     return true;
 }
 
-// The file's lines without their line breaks; false when it cannot be read.
-bool ReadLines(const std::string& path, std::vector<std::string>& lines, bool& crlf) {
-    crlf = false;
-    FILE* f = platform::OpenRegularFileStream(path.c_str());
+// The whole file; false when it cannot be read or is larger than a settings file may be.
+bool ReadText(const std::string& path, std::string& text) {
+    uint64_t bytes = 0;
+    FILE* f = platform::OpenRegularFileStream(path.c_str(), &bytes);
     if (!f) return false;
-    std::string text;
-    char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) text.append(chunk, n);
-    const bool failed = std::ferror(f) != 0;
+    bool ok = bytes <= platform::kMaxProfileFileBytes;
+    if (ok) {
+        text.reserve(static_cast<size_t>(bytes));
+        char chunk[4096];
+        size_t n;
+        // A file that grows while it is read is held to the same size.
+        while (ok && (n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) {
+            ok = text.size() + n <= platform::kMaxProfileFileBytes;
+            if (ok) text.append(chunk, n);
+        }
+        ok = ok && std::ferror(f) == 0;
+    }
     std::fclose(f);
-    if (failed) return false;
-    size_t start = 0;
+    return ok;
+}
+
+// Calls visit(index, line) for the lines of text in order, each without its line break ("\n",
+// or "\r\n"), until visit returns false. The result tells whether a line ended with "\r".
+template <typename Visit>
+bool ForEachLine(std::string_view text, Visit visit) {
+    bool crlf = false;
+    size_t start = 0, index = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+            line.remove_suffix(1);
             crlf = true;
         }
-        lines.push_back(line);
+        if (!visit(index++, line)) break;
         start = end + 1;
     }
-    return true;
+    return crlf;
+}
+
+size_t LineCount(std::string_view text) {
+    size_t count = 0;
+    ForEachLine(text, [&](size_t, std::string_view) { return ++count, true; });
+    return count;
 }
 
 // Section name of a "[name]" line, or false for any other line.
-bool SectionOf(const std::string& line, std::string& name) {
-    std::string t = Trim(line);
+bool SectionOf(std::string_view line, std::string_view& name) {
+    std::string_view t = Trim(line);
     if (t.empty() || t[0] != '[') return false;
     size_t close = t.find(']');
-    name = Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    name = Trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
     return true;
 }
 
 // Key and raw value of a "key=value" line.
-bool KeyOf(const std::string& line, std::string& key, std::string& value) {
+bool KeyOf(std::string_view line, std::string_view& key, std::string_view& value) {
     size_t eq = line.find('=');
-    if (eq == std::string::npos) return false;
+    if (eq == std::string_view::npos) return false;
     key = Trim(line.substr(0, eq));
     value = line.substr(eq + 1);
     return true;
 }
 
-// The file a path names once its symbolic links are followed (the last one may name nothing
-// yet); empty when the links go round or cannot be read.
-std::string FollowLinks(std::string path) {
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-        std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        const ssize_t n = readlink(path.c_str(), to.data(), to.size());
-        if (n <= 0 || static_cast<size_t>(n) >= to.size()) return "";
-        to.resize(static_cast<size_t>(n));
-        if (to[0] != '/') {
-            const size_t slash = path.rfind('/');
-            to = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + to;
-        }
-        path = to;
-    }
-    return "";
-}
-
-// Whether a replaced file is on disk before the call returns. Fuzzing builds skip it: it
-// would take most of the time of an input.
-#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-constexpr bool kSync = false;
-#else
-constexpr bool kSync = true;
-#endif
-
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Replaces the file at path (what its links name) with text. The text goes to a new file
-// beside it, which is renamed over the old one only when every write has succeeded, so a
-// failure leaves the old file whole. The new file takes the old one's permissions, and its
-// owner when the process may give it.
-bool ReplaceFile(const std::string& path, const std::string& text) {
-    const std::string target = FollowLinks(path);
-    if (target.empty()) return false;
-    struct stat old;
-    const bool existed = stat(target.c_str(), &old) == 0;
-    if (existed && !S_ISREG(old.st_mode)) return false;
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-
-    // A name no one else holds: O_EXCL never opens a file that is already there, a link included.
-    std::random_device seed;
-    std::mt19937_64 random((static_cast<uint64_t>(seed()) << 32) ^ seed() ^ static_cast<uint64_t>(getpid()));
-    std::string temp;
-    int fd = -1;
-    for (int tries = 0; tries < 100 && fd < 0; ++tries) {
-        char suffix[24];
-        std::snprintf(suffix, sizeof(suffix), ".%016llx", static_cast<unsigned long long>(random()));
-        temp = folder + "." + base + suffix;
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-    bool ok = true;
-    if (existed) {
-        // Owner first, as a change of owner may clear the set-id bits.
-        if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-            // Neither is the process's to give: the file stays its own.
-        }
-        ok = fchmod(fd, old.st_mode & 07777) == 0;
-    }
-    ok = ok && WriteAll(fd, text);
-    ok = ok && (!kSync || fsync(fd) == 0 || errno == EINVAL);  // EINVAL: a file system without fsync
-    ok = (close(fd) == 0) && ok;
-    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
-        return false;
-    }
-    // The rename itself survives a crash once the folder is on disk.
-    const int dir = kSync ? open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return true;
-}
-
-std::string Unquote(const std::string& raw) {
-    std::string v = Trim(raw);
+std::string_view Unquote(std::string_view raw) {
+    std::string_view v = Trim(raw);
     if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
     return v;
+}
+
+DWORD CopyOut(std::string_view text, LPSTR buffer, DWORD size) {
+    size_t n = text.size() < size - 1 ? text.size() : size - 1;
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = 0;
+    return static_cast<DWORD>(n);
+}
+
+// The file's text with key in section set to value (null: the key deleted; a null key: the
+// section deleted), or false when nothing is to change or the result would be larger than a
+// settings file may be (`tooBig` set then).
+bool Edited(const std::string& text, const char* section, const char* key, const char* value, std::string& out,
+            bool& tooBig) {
+    tooBig = false;
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    // Where the first matching section begins and ends, the key's line in it, and the last
+    // line of it that is not blank.
+    size_t header = kNone, bodyEnd = kNone, found = kNone, lastFilled = kNone;
+    bool lastBlank = true;
+    const bool crlf = ForEachLine(text, [&](size_t i, std::string_view line) {
+        std::string_view name, k, v;
+        const bool isSection = SectionOf(line, name);
+        lastBlank = Trim(line).empty();
+        if (header == kNone) {
+            if (isSection && EqualNoCase(name, section)) header = i;
+        } else if (bodyEnd == kNone) {
+            if (isSection) {
+                bodyEnd = i;
+            } else {
+                if (key && found == kNone && KeyOf(line, k, v) && EqualNoCase(k, key)) found = i;
+                if (!lastBlank) lastFilled = i;
+            }
+        }
+        return true;
+    });
+    const size_t lines = LineCount(text);
+    if (bodyEnd == kNone) bodyEnd = lines;
+
+    const size_t entryBytes = key && value ? std::strlen(key) + 1 + std::strlen(value) : 0;
+    const size_t sectionBytes = std::strlen(section);
+    if (entryBytes > platform::kMaxProfileFileBytes || sectionBytes > platform::kMaxProfileFileBytes)
+        return tooBig = true, false;
+    std::string entry;
+    if (key && value) entry = std::string(key) + "=" + value;
+
+    size_t insertAt = kNone, dropFrom = kNone, dropTo = kNone;
+    bool replace = false, append = false;
+    if (header == kNone) {
+        if (!key || !value) return false;  // nothing to delete
+        append = true;
+    } else if (!key) {
+        dropFrom = header, dropTo = bodyEnd;
+    } else if (found != kNone) {
+        if (value)
+            replace = true;
+        else
+            dropFrom = found, dropTo = found + 1;
+    } else if (value) {
+        insertAt = lastFilled != kNone ? lastFilled + 1 : header + 1;
+    }
+
+    const std::string_view eol = crlf ? "\r\n" : "\n";
+    out.clear();
+    out.reserve(std::min<size_t>(text.size() + entryBytes + sectionBytes + 8, platform::kMaxProfileFileBytes));
+    auto emit = [&](std::string_view line) {
+        if (out.size() + line.size() + eol.size() > platform::kMaxProfileFileBytes) tooBig = true;
+        if (tooBig) return;
+        out.append(line);
+        out.append(eol);
+    };
+    ForEachLine(text, [&](size_t i, std::string_view line) {
+        if (i == insertAt) emit(entry);
+        if (i >= dropFrom && i < dropTo) return !tooBig;
+        emit(replace && i == found ? std::string_view(entry) : line);
+        return !tooBig;
+    });
+    if (insertAt == lines) emit(entry);
+    if (append) {
+        if (!lastBlank) emit("");
+        emit(std::string("[") + section + "]");
+        emit(entry);
+    }
+    return !tooBig;
 }
 
 }  // namespace
@@ -179,85 +193,49 @@ std::string Unquote(const std::string& raw) {
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
                                LPCSTR fileName) {
     if (!buffer || size == 0) return 0;
-    std::string result = defaultValue ? defaultValue : "";
-    std::vector<std::string> lines;
-    bool crlf;
-    if (section && key && fileName && ReadLines(platform::TranslatePath(fileName), lines, crlf)) {
+    const std::string_view fallback = defaultValue ? defaultValue : "";
+    if (!section || !key || !fileName) return CopyOut(fallback, buffer, size);
+    try {
+        std::string text;
+        if (!ReadText(platform::TranslatePath(fileName), text)) return CopyOut(fallback, buffer, size);
+        std::string_view result = fallback;
         bool inSection = false;
-        for (const std::string& line : lines) {
-            std::string name, k, v;
+        ForEachLine(text, [&](size_t, std::string_view line) {
+            std::string_view name, k, v;
             if (SectionOf(line, name)) {
                 inSection = EqualNoCase(name, section);
             } else if (inSection && KeyOf(line, k, v) && EqualNoCase(k, key)) {
                 result = Unquote(v);
-                break;
+                return false;
             }
-        }
+            return true;
+        });
+        return CopyOut(result, buffer, size);
+    } catch (const std::exception&) {  // no memory for the file's text
+        return CopyOut(fallback, buffer, size);
     }
-    size_t n = result.size() < size - 1 ? result.size() : size - 1;
-    std::memcpy(buffer, result.data(), n);
-    buffer[n] = 0;
-    return static_cast<DWORD>(n);
 }
 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
     if (!section || !fileName) return FALSE;
-    std::string path = platform::TranslatePath(fileName);
-    if (path.empty()) return FALSE;
-    // A named pipe or a device is neither read nor written: opening it could wait for ever.
-    if (platform::ExistsAsNonRegular(path.c_str())) return FALSE;
-    std::vector<std::string> lines;
-    bool crlf = false;
-    // A file that is there but cannot be read is not replaced by one holding only the new line.
-    if (!ReadLines(path, lines, crlf)) {
-        struct stat st;
-        if (stat(path.c_str(), &st) == 0 || errno != ENOENT) return FALSE;
-        lines.clear();
-    }
-
-    // Locate the first matching section: its header line and the end of its body.
-    size_t header = lines.size(), bodyEnd = lines.size();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        std::string name;
-        if (!SectionOf(lines[i], name)) continue;
-        if (header < lines.size()) {
-            bodyEnd = i;
-            break;
+    try {
+        std::string path = platform::TranslatePath(fileName);
+        if (path.empty()) return FALSE;
+        // A named pipe or a device is neither read nor written: opening it could wait for ever.
+        if (platform::ExistsAsNonRegular(path.c_str())) return FALSE;
+        std::string text;
+        // A file that is there but cannot be read, or is too large to be a settings file, is not
+        // replaced by one holding only the new line.
+        if (!ReadText(path, text)) {
+            struct stat st;
+            if (stat(path.c_str(), &st) == 0 || errno != ENOENT) return FALSE;
+            text.clear();
         }
-        if (EqualNoCase(name, section)) header = i;
+        std::string out;
+        bool tooBig = false;
+        if (!Edited(text, section, key, value, out, tooBig)) return tooBig ? FALSE : TRUE;
+        return platform::ReplaceFileContents(path, out.data(), out.size()) ? TRUE : FALSE;
+    } catch (const std::exception&) {  // no memory for the file's text or the new one
+        return FALSE;
     }
-
-    std::string entry = key && value ? std::string(key) + "=" + value : std::string();
-    if (header == lines.size()) {
-        if (!key || !value) return TRUE;  // nothing to delete
-        if (!lines.empty() && !Trim(lines.back()).empty()) lines.push_back("");
-        lines.push_back(std::string("[") + section + "]");
-        lines.push_back(entry);
-    } else if (!key) {
-        lines.erase(lines.begin() + static_cast<long>(header), lines.begin() + static_cast<long>(bodyEnd));
-    } else {
-        size_t found = bodyEnd;
-        for (size_t i = header + 1; i < bodyEnd; ++i) {
-            std::string k, v;
-            if (KeyOf(lines[i], k, v) && EqualNoCase(k, key)) {
-                found = i;
-                break;
-            }
-        }
-        if (found < bodyEnd) {
-            if (value)
-                lines[found] = entry;
-            else
-                lines.erase(lines.begin() + static_cast<long>(found));
-        } else if (value) {
-            size_t at = bodyEnd;
-            while (at > header + 1 && Trim(lines[at - 1]).empty()) --at;
-            lines.insert(lines.begin() + static_cast<long>(at), entry);
-        }
-    }
-
-    const char* eol = crlf ? "\r\n" : "\n";
-    std::string text;
-    for (const std::string& line : lines) text += line + eol;
-    return ReplaceFile(path, text) ? TRUE : FALSE;
 }

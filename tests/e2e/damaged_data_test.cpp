@@ -208,6 +208,19 @@ TEST_F(DamagedData, ScriptUnreadable) {
     fs::remove(Data("tamble.res"));
     fs::create_directory(Data("tamble.res"));
     ExpectErrorBox("Can't load resource: data\\tamble.res");
+    // Sparse: 3 GiB is past the ledger, 4 GiB more than the script is refused, not read as its
+    // size modulo 4 GiB; neither is read at all. The font's description alike.
+    const std::string script = restest::ReadAll(restest::ProgramFolder() + "data/tamble.res");
+    fs::remove(Data("tamble.res"));
+    Write("tamble.res", script);
+    fs::resize_file(Data("tamble.res"), 3ull << 30);
+    ExpectErrorBox("Can't load resource: data\\tamble.res", 3, 100);
+    Write("tamble.res", script);
+    fs::resize_file(Data("tamble.res"), script.size() + (4ull << 30));
+    ExpectErrorBox("Can't load resource: data\\tamble.res", 3, 100);
+    Write("tamble.res", script);
+    fs::resize_file(Data("c64.fnt"), 3ull << 30);
+    ExpectErrorBox("Can't load resource: data\\c64.fnt", 3, 100);
 }
 
 TEST_F(DamagedData, ScriptEmpty) {
@@ -336,7 +349,9 @@ TEST_F(DamagedData, ControlBytesOfTheDataReachNoTerminal) {
 // coefficient, a pass over the picture in 33 bytes) is repeated 10,000 times is refused once it
 // starts its 101st scan. A PNG with 50 MB of compressed text (dropped unread) or with 40 MB of
 // image data past its one row (within what is read of it) starts the game, and so does a real
-// progressive JPEG of that size.
+// progressive JPEG of that size. A JPEG of 100 arithmetic-coded scans with a restart every MCU,
+// neither data nor restart markers in its 1.1 KB, is refused at its 65th missing marker; one
+// baseline scan without data (150 bytes, a grey picture) starts the game.
 TEST_F(DamagedData, CraftedPicturesAreDecidedAtOnce) {
     const auto flat = jpegtest::MakeJpeg(
         4096, 4096, [](unsigned x, unsigned y) -> uint32_t { return (x / 512 + y / 512) % 2 ? 0x806040 : 0x204060; },
@@ -344,9 +359,16 @@ TEST_F(DamagedData, CraftedPicturesAreDecidedAtOnce) {
     const auto repeated = jpegtest::WithScanRepeated(flat, jpegtest::JpegScans(flat).size() - 1, 10000);
     Write("world.png", std::string(repeated.begin(), repeated.end()));
     ExpectErrorBox("Can't create texture: data\\world.png", 3);
+    auto crafted = [](const char* name) {
+        return restest::ReadAll(std::string(FW_TEST_DATA_DIR) + "/../fuzz/corpus/image/" + name);
+    };
+    const std::string restarts = crafted("jpeg_4096x4096_no_data_100_arithmetic_scans_restart_every_mcu.jpg");
+    ASSERT_EQ(restarts.size(), 1102u);
+    Write("world.png", restarts);
+    ExpectErrorBox("Can't create texture: data\\world.png", 3);
     for (const char* name : {"png_50_ztxt_chunks_of_a_megabyte.png", "png_40mb_of_image_data_past_its_one_row.png"}) {
         SCOPED_TRACE(name);
-        const std::string png = restest::ReadAll(std::string(FW_TEST_DATA_DIR) + "/../fuzz/corpus/image/" + name);
+        const std::string png = crafted(name);
         ASSERT_GT(png.size(), 1000u);
         Write("world.png", png);
         ExpectGameStarts(3);
@@ -354,6 +376,36 @@ TEST_F(DamagedData, CraftedPicturesAreDecidedAtOnce) {
     // Decoding and converting 16 million pixels takes a loaded machine seconds of its own.
     Write("world.png", std::string(flat.begin(), flat.end()));
     ExpectGameStarts(std::chrono::duration<double>(kQuick).count());
+    const std::string blank = crafted("jpeg_4096x4096_no_data_baseline.jpg");
+    ASSERT_EQ(blank.size(), 150u);
+    Write("world.png", blank);
+    ExpectGameStarts(std::chrono::duration<double>(kQuick).count());
+}
+
+// Blocks appended to the script that ask for more than the ledger's total: 80 textures or
+// render targets of 4096 x 4096 (5 GB) end at the ledger with the usual message; 16 (1 GiB) start.
+TEST_F(DamagedData, ScriptBlocksPastTheLedger) {
+    const auto picture = jpegtest::MakeJpeg(4096, 4096, [](unsigned, unsigned) -> uint32_t { return 0x336699; });
+    Write("big.jpg", std::string(picture.begin(), picture.end()));
+    const std::string script = restest::ReadAll(Data("tamble.res"));
+    auto blocks = [](const char* kind, int n) {
+        std::string out;
+        for (int i = 0; i < n; i++)
+            out += std::string(kind) == "texture"
+                       ? "Texture \"t" + std::to_string(i) + "\" { filename = \"data\\big.jpg\" }\n"
+                       : "Target \"r" + std::to_string(i) + "\" { size = 4096, 4096 zbuffer = true }\n";
+        return out;
+    };
+    const double quick = std::chrono::duration<double>(kQuick).count();
+    // The ledger's 1.5 GiB and the program around it; a sanitizer build keeps its shadow memory
+    // and its quarantine of freed blocks besides.
+    const long megabytes = kSlowdown > 1 ? 2300 : 1700;
+    Write("tamble.res", script + blocks("texture", 80));
+    ExpectErrorBox("Can't create texture: data\\big.jpg", quick, megabytes);
+    Write("tamble.res", script + blocks("target", 80));
+    ExpectErrorBox("Can't create render target depth buffer", quick, megabytes);
+    Write("tamble.res", script + blocks("texture", 16));
+    ExpectGameStarts(2 * quick, megabytes);
 }
 
 TEST_F(DamagedData, TuneMissingOrDamaged) {
@@ -460,6 +512,45 @@ TEST_F(DamagedData, CraftedSoundsAreDecidedAtOnce) {
     ExpectGameStarts(3);
     Write("tune3.ogg", flacBomb(50000000));
     ExpectGameStarts(3);
+
+    // A music module in the resource script: one whose sample headers share one block of packed
+    // data (450 headers claiming 135 MB from 75 KB), and a module of a format the sound library
+    // does not play (4,000 patterns without data, 3 GB to libopenmpt) are refused before they
+    // load; a MOD is played.
+    Write("tune3.ogg", tune);
+    const std::string script = restest::ReadAll(Data("tamble.res"));
+    Write("tamble.res", script + "\nMusic \"crafted\" { filename = \"data\\crafted.mod\" }\n");
+    for (const char* name : {"it_450_packed_samples_sharing_one_block.it", "dbm_4000_patterns_without_data.dbm"}) {
+        SCOPED_TRACE(name);
+        ASSERT_GT(corpus(name).size(), 20000u);
+        Write("crafted.mod", corpus(name));
+        ExpectErrorBox("Can't load music: data\\crafted.mod", 3, 256);
+    }
+    Write("crafted.mod", corpus("square.mod"));
+    ExpectGameStarts(3);
+    Write("tamble.res", script);
+
+    // Sounds whose decoding would cost a sample load seconds for every channel of the file, or
+    // of a floor 0 of order 255, or that decode past what they claim: refused as effects at once;
+    // sounds of over 8 channels are no sound, as a tune too.
+    const std::string hit = restest::ReadAll(Data("hit2.wav"));
+    for (const char* name : {"vorbis_8_channels_16m_frames_of_one_byte_packets.ogg",
+                             "vorbis_floor0_order_255_4m_frames.ogg", "opus_8_channels_16m_concealed_frames.opus",
+                             "vorbis_200k_frames_claiming_100k.ogg", "vorbis_64_channels.ogg", "opus_64_channels.opus"}) {
+        SCOPED_TRACE(name);
+        Write("hit2.wav", corpus(name));
+        ExpectErrorBox("Can't load sound effect: data\\hit2.wav", 3);
+    }
+    Write("hit2.wav", hit);
+    Write("tune3.ogg", corpus("vorbis_64_channels.ogg"));
+    ExpectErrorBox("Can't load stream: data\\tune3.ogg", 3);
+    Write("tune3.ogg", tune);
+    // Every sound effect at the work budget of a load (8 channels of 4 million frames): the game
+    // starts within seconds.
+    const std::string atBudget = corpus("vorbis_8_channels_4m_frames_of_one_byte_packets.ogg");
+    for (const auto& f : fs::directory_iterator(dir.path() + "data"))
+        if (f.path().extension() == ".wav") Write(f.path().filename().string(), atBudget);
+    ExpectGameStarts(10);
 }
 
 }  // namespace

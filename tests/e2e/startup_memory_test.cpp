@@ -237,14 +237,15 @@ TEST(StartUpMemory, AHelperThatCannotBeMadeWholeIsEmpty) {
             if (!failed) return n;
         }
     };
-    EXPECT_GT(eachFails([&](long n, const auto& failed) {
+    EXPECT_GT(eachFails([&](long n, const auto& metFailure) {
                   StringTable strings(table.c_str());
-                  if (failed()) {
-                      EXPECT_EQ(strings.entries, nullptr) << "allocation " << n;
-                  } else {
-                      EXPECT_STREQ(strings.GetString("greeting"), "Hello");
-                      EXPECT_STREQ(strings.GetString("farewell"), "So long");
-                  }
+                  const bool failed = metFailure();
+                  const char* greeting = strings.GetString("greeting");
+                  const char* farewell = strings.GetString("farewell");
+                  const bool whole = strings.Count() == 2 && greeting && std::string(greeting) == "Hello" &&
+                                     farewell && std::string(farewell) == "So long";
+                  const bool empty = strings.Count() == 0 && !greeting && !farewell;
+                  EXPECT_TRUE(whole || (failed && empty)) << "allocation " << n;
               }),
               3);
     EXPECT_GT(eachFails([&](long n, const auto& failed) {

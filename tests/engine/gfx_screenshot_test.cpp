@@ -35,11 +35,19 @@ const char* const kNames[] = {"shot000.bmp", "shot001.bmp", "shot002.bmp", "shot
                               "shot005.bmp", "shot006.bmp", "shot007.bmp", "shotabc.bmp", "shot123.bmp",
                               "shot1000.bmp"};
 
+// The largest number of the long series that one case makes.
+const int kLongSeries = 1100;
+
 void CleanUp() {
     for (const char* n : kNames) {
         std::string p = Shot(n);
         rmdir(p.c_str());
         unlink(p.c_str());
+    }
+    for (int i = 0; i <= kLongSeries; ++i) {
+        char n[32];
+        std::snprintf(n, sizeof(n), "shot%03d.bmp", i);
+        unlink(Shot(n).c_str());
     }
 }
 
@@ -57,11 +65,19 @@ protected:
     }
 };
 
-// One test for the whole series: the shots share the program's folder.
+// One test for the whole series: the shots share the program's folder. Each shot lists the
+// folder once, however many names it passes over.
 TEST_F(GfxScreenshotTest, NumberedSeriesInTheApplicationFolder) {
+    long listings = platform::FolderListingCount();
+    auto listed = [&] {
+        const long before = listings;
+        listings = platform::FolderListingCount();
+        return listings - before;
+    };
     // Without a device nothing is written.
     engine->System_Screenshot();
     EXPECT_FALSE(Exists(Shot("shot000.bmp")));
+    EXPECT_EQ(listed(), 1);
 
     ASSERT_TRUE(Start(GfxOptions{40, 30, true, false, false, 32, 0}));
     TargetHandle target = engine->Target_Create(16, 16, false);
@@ -102,8 +118,10 @@ TEST_F(GfxScreenshotTest, NumberedSeriesInTheApplicationFolder) {
     // shot006 a file.
     unlink(Shot("shot004.bmp").c_str());
     Touch(Shot("shot002.bmp"));
+    listed();
     engine->System_Screenshot();
     EXPECT_EQ(BmpSize(Shot("shot007.bmp")), std::make_pair(40, 30));
+    EXPECT_EQ(listed(), 1);
 
     // The back buffer cannot be had: nothing written, nothing reported.
     e->errorText[0] = 0;
@@ -111,6 +129,30 @@ TEST_F(GfxScreenshotTest, NumberedSeriesInTheApplicationFolder) {
     engine->System_Screenshot();
     EXPECT_FALSE(Exists(Shot("shot000.bmp")));
     EXPECT_EQ(Error(), "");
+    // A save that fails is logged, and still not reported.
+    platform::headless::ClearDebugOutput();
+    d3d9test::SetFault(d3d9test::Fault::SaveSurface, 1, 1);
+    engine->System_Screenshot();
+    EXPECT_EQ(Error(), "");
+    ASSERT_FALSE(platform::headless::DebugOutput().empty());
+    const std::string logged = platform::headless::DebugOutput()[0];
+    EXPECT_EQ(logged.rfind("Can't save screenshot: ", 0), 0u) << logged;
+    EXPECT_EQ(logged.substr(logged.size() - 12), "\\shot008.bmp");
+    EXPECT_FALSE(Exists(Shot("shot008.bmp")));
+
+    // A long series: shot000 to shot1099 count 999 (shot123 is the folder, and four digits do
+    // not match the wildcard) and every name from shot999 on is taken: the shot is shot1100.
+    rmdir(Shot("shot005.bmp").c_str());
+    for (int i = 0; i < kLongSeries; ++i) {
+        char n[32];
+        std::snprintf(n, sizeof(n), "shot%03d.bmp", i);
+        if (!Exists(Shot(n))) Touch(Shot(n));
+    }
+    unlink(Shot("shotabc.bmp").c_str());
+    listed();
+    engine->System_Screenshot();
+    EXPECT_EQ(listed(), 1);
+    EXPECT_EQ(BmpSize(Shot("shot1100.bmp")), std::make_pair(40, 30));
     engine->Target_Free(target);
 }
 

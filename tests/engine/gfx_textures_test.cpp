@@ -8,6 +8,7 @@
 
 #include "tests/engine/gfx_fixture.h"
 #include "tests/support/jpeg_files.h"
+#include "platform/ledger/ledger.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define FW_TEXTURES_SANITIZED 1
@@ -204,6 +205,60 @@ TEST_F(GfxTextureTest, LargerThanTheDeviceAllows) {
     EXPECT_EQ(Error(), "Can't create render target texture");
 }
 
+// Textures, target textures, depth surfaces and decoded pictures hold their bytes in the ledger
+// while they live; past the ledger each fails with its usual message and holds nothing.
+TEST_F(GfxTextureTest, LargerThanTheLedgerGives) {
+    using platform::ledger::Held;
+    using platform::ledger::SetTotal;
+    auto png = EncodePng(100, 50, Opaque);
+    const char* data = reinterpret_cast<const char*>(png.data());
+    const uint64_t before = Held(), tex128x64 = 128 * 64 * 4, picture = 100 * 50 * 4;
+    TextureHandle tex = engine->Texture_Load(data, DWORD(png.size()));
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(Held(), before + tex128x64);
+    TextureHandle made = engine->Texture_Create(100, 30);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(Held(), before + tex128x64 + 128 * 32 * 4);
+    TargetHandle t = engine->Target_Create(128, 128, true);
+    ASSERT_NE(t, nullptr);
+    const uint64_t withTarget = before + tex128x64 + 128 * 32 * 4 + 2 * 128 * 128 * 4;
+    EXPECT_EQ(Held(), withTarget);
+    // A reset gives the default-pool target back and takes it again.
+    d3d9test::LoseDevice(0);
+    ASSERT_TRUE(engine->Gfx_BeginScene(t));
+    engine->Gfx_EndScene();
+    EXPECT_NE(t->depth, nullptr);
+    EXPECT_EQ(Held(), withTarget);
+    engine->Texture_Free(tex);
+    engine->Texture_Free(made);
+    engine->Target_Free(t);
+    EXPECT_EQ(Held(), before);
+
+    const uint64_t total = SetTotal(before + picture - 1);
+    EXPECT_EQ(engine->Texture_Load(data, DWORD(png.size())), nullptr);
+    EXPECT_EQ(Error(), "Can't create texture");
+    SetTotal(before + picture + tex128x64 - 1);
+    EXPECT_EQ(engine->Texture_Load(data, DWORD(png.size())), nullptr);
+    EXPECT_EQ(Error(), "Can't create texture");
+    SetTotal(before + tex128x64 - 1);
+    EXPECT_EQ(engine->Texture_Create(100, 50), nullptr);
+    EXPECT_EQ(Error(), "Can't create texture");
+    SetTotal(before + 64 * 64 * 4 - 1);
+    EXPECT_EQ(engine->Target_Create(64, 64, false), nullptr);
+    EXPECT_EQ(Error(), "Can't create render target texture");
+    SetTotal(before + 64 * 64 * 4 + 64 * 64 * 4 - 1);
+    EXPECT_EQ(engine->Target_Create(64, 64, true), nullptr);
+    EXPECT_EQ(Error(), "Can't create render target depth buffer");
+    EXPECT_EQ(e->targets, nullptr);
+    EXPECT_EQ(Held(), before);
+    // A picture refused for want of room is not remembered as bad data: it loads once there is.
+    SetTotal(total);
+    tex = engine->Texture_Load(data, DWORD(png.size()));
+    EXPECT_NE(tex, nullptr);
+    engine->Texture_Free(tex);
+    EXPECT_EQ(Held(), before);
+}
+
 TEST_F(GfxTextureTest, FormatOrderAndFallback) {
     auto png = EncodePng(8, 8, Opaque);
     // The first format refused: the second one is tried.
@@ -312,6 +367,55 @@ TEST_F(GfxTextureTest, ZeroAndFreedHandles) {
     engine->Texture_Free(engine->Target_GetTexture(target));
     EXPECT_EQ(engine->Texture_GetWidth(engine->Target_GetTexture(target)), 16);
     engine->Target_Free(target);
+    EXPECT_EQ(engine->Target_GetTexture(target), nullptr);
+
+    // Many handles, freed from the middle, the head and the tail of their lists: each list keeps
+    // the others in order, and a freed handle is unknown at once.
+    std::vector<TextureHandle> loaded, created;
+    std::vector<TargetHandle> targets;
+    for (int i = 0; i < 40; i++) {
+        loaded.push_back(engine->Texture_Load(reinterpret_cast<const char*>(png.data()), DWORD(png.size())));
+        created.push_back(engine->Texture_Create(4, 4));
+        targets.push_back(engine->Target_Create(4, 4, false));
+    }
+    for (int i : {20, 39, 0, 21, 19}) {
+        engine->Texture_Free(loaded[i]);
+        engine->Texture_Free(created[i]);
+        engine->Target_Free(targets[i]);
+        EXPECT_EQ(engine->Texture_GetWidth(loaded[i], true), 0);
+        EXPECT_EQ(engine->Texture_GetWidth(created[i]), 0);
+        EXPECT_EQ(engine->Target_GetTexture(targets[i]), nullptr);
+        loaded[i] = created[i] = nullptr;
+        targets[i] = nullptr;
+    }
+    int left = 0;
+    for (TextureNode* n = e->textures; n; n = n->next, left++) {
+        while (!loaded[39 - left]) left++;
+        EXPECT_EQ(n->texture, loaded[39 - left]);
+    }
+    for (int i = 0; i < 40; i++) {
+        if (!loaded[i]) continue;
+        EXPECT_EQ(engine->Texture_GetWidth(loaded[i], true), 8);
+        EXPECT_EQ(engine->Texture_GetWidth(created[i]), 4);
+        EXPECT_EQ(engine->Texture_GetWidth(engine->Target_GetTexture(targets[i])), 4);
+    }
+    // A reset makes the targets' textures anew: the new ones are known.
+    d3d9test::LoseDevice(0);
+    ASSERT_TRUE(engine->Gfx_BeginScene(targets[5]));
+    engine->Gfx_EndScene();
+    for (int i = 0; i < 40; i++) {
+        if (targets[i]) {
+            EXPECT_EQ(engine->Texture_GetWidth(engine->Target_GetTexture(targets[i])), 4);
+        }
+    }
+    for (int i = 0; i < 40; i++) {
+        engine->Texture_Free(loaded[i]);
+        engine->Texture_Free(created[i]);
+        engine->Target_Free(targets[i]);
+    }
+    EXPECT_EQ(e->textures, nullptr);
+    EXPECT_EQ(e->gfxCreatedTextures, nullptr);
+    EXPECT_EQ(e->targets, nullptr);
 }
 
 TEST_F(GfxTextureTest, FreeingTheBatchTextureDrawsItFirst) {

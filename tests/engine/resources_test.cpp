@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 
 #include "engine/engine_impl.h"
+#include "platform/ledger/ledger.h"
 #include "tests/support/resources_support.h"
 
 namespace {
@@ -117,6 +120,59 @@ TEST_F(Resources, ReadFailureFreesAndReports) {
     EXPECT_EQ(Load(dir.name() + "\\f.txt"), "abc");
 }
 
+// A block is held in the ledger from its load to its free; a file the ledger cannot give, or of
+// 4 GiB or more, is refused before a block is allocated or a byte read.
+TEST_F(Resources, LoadsAreHeldInTheLedger) {
+    ScratchFolder dir("res_ledger");
+    dir.Write("small.txt", "abc");
+    dir.Write("kilo.bin", std::string(1000, 'k'));
+    ASSERT_TRUE(WriteZip(dir.path() + "p.zip", {{"entry.bin", std::string(3000, 'e')},
+                                                {"secret.bin", std::string(3000, 's'), "pw"}}));
+    ASSERT_TRUE(engine->Resource_AttachPack((dir.name() + "\\p.zip").c_str(), "pw"));
+    const uint64_t before = platform::ledger::Held();
+    DWORD size = 0;
+    void* block = engine->Resource_Load((dir.name() + "\\kilo.bin").c_str(), &size);
+    ASSERT_NE(block, nullptr);
+    EXPECT_GE(platform::ledger::Held(), before + 1000);
+    void* entry = engine->Resource_Load("entry.bin", &size);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(size, 3000u);
+    EXPECT_GE(platform::ledger::Held(), before + 4000);
+    // A zero the size does not count follows the data, so that a text is read in place.
+    EXPECT_EQ(static_cast<char*>(block)[1000], 0);
+    EXPECT_EQ(static_cast<char*>(entry)[3000], 0);
+    engine->Resource_Free(block);
+    engine->Resource_Free(entry);
+    EXPECT_EQ(platform::ledger::Held(), before);
+
+    // Past a lowered total: the usual message, nothing held, the size left alone.
+    const uint64_t total = platform::ledger::SetTotal(before + 500);
+    EXPECT_EQ(Load(dir.name() + "\\kilo.bin"), "<null>");
+    EXPECT_EQ(Error(), "Can't load resource: " + dir.name() + "\\kilo.bin");
+    for (const char* name : {"entry.bin", "secret.bin"}) {
+        EXPECT_EQ(Load(name), "<null>");
+        EXPECT_EQ(Error(), std::string("Can't load resource: ") + name);
+    }
+    EXPECT_EQ(Load(dir.name() + "\\small.txt"), "abc");
+    EXPECT_EQ(platform::ledger::Held(), before);
+    platform::ledger::SetTotal(total);
+
+    // A sparse 3 GiB file is refused at once: no block is ever taken for it.
+    restest::FailIfStuck stuck(20);
+    std::filesystem::resize_file(dir.path() + "kilo.bin", 3ull << 30);
+    platform::ledger::ResetPeak();
+    EXPECT_EQ(Load(dir.name() + "\\kilo.bin"), "<null>");
+    EXPECT_EQ(Error(), "Can't load resource: " + dir.name() + "\\kilo.bin");
+    EXPECT_EQ(platform::ledger::Peak(), before);
+    // A file grown by 4 GiB is refused whatever the total, not read as its size modulo 4 GiB.
+    platform::ledger::SetTotal(UINT64_MAX);
+    std::filesystem::resize_file(dir.path() + "small.txt", (4ull << 30) + 3);
+    EXPECT_EQ(Load(dir.name() + "\\small.txt"), "<null>");
+    EXPECT_EQ(Error(), "Can't load resource: " + dir.name() + "\\small.txt");
+    EXPECT_EQ(platform::ledger::Peak(), before);
+    platform::ledger::SetTotal(total);
+}
+
 TEST_F(Resources, LongNamesFailCleanly) {
     std::string name259(259, 'n');
     EXPECT_EQ(Load(name259), "<null>");
@@ -144,6 +200,15 @@ TEST_F(Resources, PacksNewestFirstBeforeDiskAndRemoval) {
     EXPECT_TRUE(engine->Resource_AttachPack((dir.name() + "\\two.zip").c_str()));
     EXPECT_EQ(Load("data/PACKED.res"), "two");
     EXPECT_EQ(Load("only1.txt"), "1");  // older packs still searched
+
+    // Within one pack the first of the entries whose names match is read.
+    ASSERT_TRUE(WriteZip(dir.path() + "dups.zip", {{"Dup/x.txt", "first"}, {"dup\\X.TXT", "second", "", false},
+                                                   {"DUP/X.TXT", "third"}}));
+    EXPECT_TRUE(engine->Resource_AttachPack((dir.name() + "\\dups.zip").c_str()));
+    uint64_t examined = engine->resourceWork.entriesExamined;
+    EXPECT_EQ(Load("dup/x.txt"), "first");
+    EXPECT_EQ(engine->resourceWork.entriesExamined, examined + 1);
+    engine->Resource_RemovePack((dir.name() + "\\dups.zip").c_str());
 
     engine->Resource_RemovePack((dir.name() + "\\TWO.ZIP").c_str());
     EXPECT_EQ(Load("data\\packed.res"), "one");
@@ -211,6 +276,59 @@ TEST_F(Resources, VanishedPackIsPassedOverSilently) {
     EXPECT_EQ(Error(), "");
     engine->Resource_RemovePack((dir.name() + "\\p.zip").c_str());
     EXPECT_FALSE(engine->Resource_AttachPack((dir.name() + "\\p.zip").c_str()));
+    std::filesystem::remove(dir.path() + "p.zip");
+
+    // A pack whose file changed after it was attached yields nothing, whatever the change, as
+    // long as its file is not the one attached (another file, size or time of writing); a
+    // change that keeps all three is caught by the entry's directory record or its check.
+    const std::string x = dir.name() + "\\x.txt";
+    const std::vector<ZipEntry> entries = {{x, "pack", "", false}, {"y.txt", "PACK", "", false}};
+    ASSERT_TRUE(WriteZip(dir.path() + "orig.zip", entries));
+    const std::string orig = restest::ReadAll(dir.path() + "orig.zip");
+    ASSERT_TRUE(WriteZip(dir.path() + "other.zip", {{x, "other pack"}}));
+    ASSERT_TRUE(WriteZip(dir.path() + "swapped.zip", {entries[1], entries[0]}));  // same size, records moved
+    const std::string swapped = restest::ReadAll(dir.path() + "swapped.zip");
+    ASSERT_EQ(swapped.size(), orig.size());
+    const std::string zip = dir.path() + "p.zip";
+    auto later = [&] {
+        std::filesystem::last_write_time(zip, std::filesystem::last_write_time(zip) + std::chrono::seconds(5));
+    };
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        bool keepsTime;  // the change leaves size and time as they were
+    };
+    const std::vector<Change> changes = {
+        {"cut", [&] { dir.Write("p.zip", orig.substr(0, orig.size() / 2)); }, false},
+        {"emptied", [&] { dir.Write("p.zip", ""); }, false},
+        {"grown", [&] { dir.Write("p.zip", orig + std::string(100, 'g')); }, false},
+        {"rewritten", [&] { dir.Write("p.zip", restest::ReadAll(dir.path() + "other.zip")); }, false},
+        {"same size", [&] { dir.Write("p.zip", swapped); later(); }, false},
+        {"renamed over", [&] { std::filesystem::copy_file(dir.path() + "other.zip", dir.path() + "new.zip");
+                               std::filesystem::rename(dir.path() + "new.zip", zip); }, false},
+        {"link", [&] { std::filesystem::remove(zip);
+                       std::filesystem::create_symlink(dir.path() + "other.zip", zip); }, false},
+        {"folder", [&] { std::filesystem::remove(zip); dir.MakeFolder("p.zip"); }, false},
+        {"deleted", [&] { std::filesystem::remove(zip); }, false},
+        {"records moved", [&] { dir.Write("p.zip", swapped); }, true},
+        {"records damaged", [&] { std::string b = orig;
+                                  for (size_t at = b.find("PK\1\2"); at != std::string::npos; at = b.find("PK\1\2"))
+                                      b[at] = 'Q';
+                                  dir.Write("p.zip", b); }, true},
+    };
+    for (const Change& c : changes) {
+        dir.Write("p.zip", orig);
+        ASSERT_TRUE(engine->Resource_AttachPack((dir.name() + "\\p.zip").c_str())) << c.what;
+        ASSERT_EQ(Load(x), "pack");
+        auto written = std::filesystem::last_write_time(zip);
+        c.apply();
+        if (c.keepsTime) std::filesystem::last_write_time(zip, written);
+        EXPECT_EQ(Load(x), "disk") << c.what;
+        EXPECT_EQ(Load("y.txt"), "<null>") << c.what;
+        EXPECT_EQ(Error(), "Can't load resource: y.txt") << c.what;
+        engine->Resource_RemoveAllPacks();
+        std::filesystem::remove_all(zip);
+    }
 }
 
 TEST_F(Resources, PasswordProtectedEntries) {
@@ -329,6 +447,77 @@ TEST_F(Resources, TruncatedPacks) {
     ASSERT_TRUE(engine->Resource_AttachPack((dir.name() + "\\late.zip").c_str()));
     dir.Write("late.zip", bytes.substr(0, bytes.size() / 2));
     EXPECT_EQ(Load("a.txt"), "<null>");
+}
+
+// Folders listed so far, by the file search and by the case-blind path lookup.
+long Listings() { return platform::FolderListingCount() + platform::CaseBlindListingCount(); }
+
+// A load costs what its name needs: a pack's directory is read once, when it is attached, and
+// a load reads only the records of entries whose names hash as its name does, opens only the
+// packs holding one, and lists no folder for a pack, however many entries or packs there are.
+TEST_F(Resources, PackLookupWorkDoesNotGrowWithEntriesOrPacks) {
+    ScratchFolder dir("res_work");
+    const int kEntries = 20000;
+    std::vector<ZipEntry> entries;
+    for (int i = 0; i < kEntries; ++i) entries.push_back({"f/" + std::to_string(i), std::to_string(i), "", false});
+    ASSERT_TRUE(WriteZip(dir.path() + "big.zip", entries));
+    ResourceWork& work = engine->resourceWork;
+    namespace ledger = platform::ledger;
+    const uint64_t held = ledger::Held();
+    // The index's room is taken from the ledger first: with too little left the pack is not
+    // attached, and nothing stays taken.
+    const uint64_t total = ledger::SetTotal(held + kEntries * 16u / 2);
+    EXPECT_FALSE(engine->Resource_AttachPack((dir.name() + "\\big.zip").c_str()));
+    EXPECT_EQ(ledger::Held(), held);
+    ledger::SetTotal(total);
+
+    const ResourceWork before = work;
+    long listed = Listings();
+    ASSERT_TRUE(engine->Resource_AttachPack((dir.name() + "\\big.zip").c_str()));
+    EXPECT_EQ(work.entriesExamined - before.entriesExamined, uint64_t(kEntries));
+    EXPECT_EQ(work.packsOpened - before.packsOpened, 1u);
+    EXPECT_EQ(Listings(), listed);
+    // The index holds a hash and a place for each entry, not its name.
+    EXPECT_LE(work.indexBytes - before.indexBytes, kEntries * 16u + 1024u);
+    EXPECT_EQ(ledger::Held() - held, kEntries * 16u);
+
+    const ResourceWork attached = work;
+    EXPECT_EQ(Load("F\\19999"), "19999");
+    EXPECT_EQ(Load("f/0"), "0");
+    EXPECT_EQ(work.entriesExamined - attached.entriesExamined, 2u);
+    EXPECT_EQ(work.packsOpened - attached.packsOpened, 2u);
+    EXPECT_EQ(Listings(), listed);
+    EXPECT_EQ(Load("f/20000"), "<null>");
+    EXPECT_EQ(work.entriesExamined - attached.entriesExamined, 2u);
+    EXPECT_EQ(work.packsOpened - attached.packsOpened, 2u);
+    engine->Resource_RemoveAllPacks();
+    EXPECT_EQ(work.indexBytes, before.indexBytes);
+    EXPECT_EQ(ledger::Held(), held);
+
+    // 200 packs of one folder, attached by the names they have: no folder is listed to find
+    // them, then or later. A missing name opens none and lists only what the disk needs.
+    const std::string missing = dir.name() + "\\none.txt";
+    listed = Listings();
+    EXPECT_EQ(Load(missing), "<null>");
+    const long diskListings = Listings() - listed;
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(WriteZip(dir.path() + "p" + std::to_string(i) + ".zip", {{"in" + std::to_string(i), "yes"}}));
+        dir.Write("other" + std::to_string(i) + ".txt", "");
+    }
+    listed = Listings();
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(engine->Resource_AttachPack((dir.name() + "\\p" + std::to_string(i) + ".zip").c_str()));
+    EXPECT_EQ(Listings(), listed);
+    const ResourceWork many = work;
+    EXPECT_EQ(Load(missing), "<null>");
+    EXPECT_EQ(Listings() - listed, diskListings);
+    EXPECT_EQ(work.packsOpened, many.packsOpened);
+    EXPECT_EQ(work.entriesExamined, many.entriesExamined);
+    listed = Listings();
+    EXPECT_EQ(Load("IN0"), "yes");  // in the oldest pack
+    EXPECT_EQ(Listings(), listed);
+    EXPECT_EQ(work.packsOpened - many.packsOpened, 1u);
+    EXPECT_EQ(work.entriesExamined - many.entriesExamined, 1u);
 }
 
 TEST_F(Resources, SearchFilesAndFolders) {

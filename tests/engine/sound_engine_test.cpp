@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/ledger/ledger.h"
 #include "tests/support/foundation_fixture.h"
 #include "tests/support/sound_test_files.h"
 
@@ -298,6 +299,41 @@ TEST_F(SoundEngine, EffectFallsBackToTheDecoder) {
     EXPECT_EQ(std::string(engine->System_GetErrorMessage()), "Can't create sound effect: " + decodable);
     lib.FW_SoundTest_Reset();
     lib.FW_SoundTest_SetManualOutput(TRUE);
+    lib.FW_SoundTest_SetJournal(TRUE);
+
+    // A sound the sample loader refused for its size or its work, once decoded or before, is not
+    // decoded again through the decoding stream: it decodes past the last granule it claims, or
+    // its 8 channels pass the work budget of a load.
+    for (const char* corpus :
+         {"vorbis_200k_frames_claiming_100k.ogg", "vorbis_8_channels_16m_frames_of_one_byte_packets.ogg"}) {
+        SCOPED_TRACE(corpus);
+        std::string refused = WriteFile("refused.ogg", FuzzSoundFile(std::string("corpus/sound/") + corpus));
+        lib.FW_SoundTest_ClearJournal();
+        EXPECT_EQ(engine->Effect_Load(refused.c_str()), 0u);
+        EXPECT_EQ(std::string(engine->System_GetErrorMessage()), "Can't load sound effect: " + refused);
+        j = lib.Journal();
+        EXPECT_NE(j.find("BASS_StreamCreateFile(1,0,"), std::string::npos) << j;
+        EXPECT_EQ(j.find("BASS_ChannelGetLength("), std::string::npos) << j;
+        EXPECT_EQ(j.find("BASS_ChannelGetData("), std::string::npos) << j;
+    }
+    // Past the ledger's total, the sample is refused before decoding and the decoding stream is
+    // made, but its sample cannot be: not enough memory.
+    const auto longer = MakeOgg(22050, 1, 10 * 22050, Sine(441, 22050));
+    const DWORD longerSize = static_cast<DWORD>(longer.size());
+    HSTREAM probe = lib.BASS_StreamCreateFile(TRUE, longer.data(), 0, longerSize, BASS_STREAM_DECODE);
+    FW_SoundWork work{};
+    lib.FW_SoundTest_LoadWork(&work);
+    lib.BASS_StreamFree(probe);
+    ASSERT_LT(work.decoderMemory + 1000, 441000u);
+    const uint64_t total = platform::ledger::SetTotal(platform::ledger::Held() + work.decoderMemory + 1000);
+    lib.FW_SoundTest_ClearJournal();
+    const char* longerData = reinterpret_cast<const char*>(longer.data());
+    EXPECT_EQ(engine->Effect_Load(longerData, longerSize), 0u);
+    EXPECT_STREQ(engine->System_GetErrorMessage(), "Can't create sound effect: Not enough memory");
+    EXPECT_NE(lib.Journal().find("BASS_SampleCreate(441000,"), std::string::npos) << lib.Journal();
+    platform::ledger::SetTotal(total);
+    EXPECT_NE(fx = engine->Effect_Load(longerData, longerSize), 0u);
+    engine->Effect_Free(fx);
     EXPECT_EQ(engine->Effect_Load("sound_engine_missing.wav"), 0u);
     EXPECT_STREQ(engine->System_GetErrorMessage(), "Can't load resource: sound_engine_missing.wav");
 }

@@ -8,6 +8,7 @@
 #include "engine/engine_impl.h"
 #include "engine/helpers/distortion_mesh.h"
 #include "platform/backend/headless.h"
+#include "platform/ledger/ledger.h"
 
 // Meshes too large for the machine are asked for on purpose: the sanitizer's allocator must
 // answer them with null, as the ordinary one does, instead of ending the program.
@@ -182,17 +183,25 @@ TEST(DistortionMesh, DegenerateSizesHaveNoCells) {
 }
 
 TEST(DistortionMesh, MoreThanAMillionNodesAreBuilt) {
-    DistortionMesh m(1025, 1024);
-    ASSERT_EQ(m.GetCols(), 1025);
-    ASSERT_EQ(m.GetRows(), 1024);
-    EXPECT_EQ(m.GetColor(1024, 1023), 0xFFFFFFFFu);
-    EXPECT_EQ(m.GetZ(1024, 1023), 0.5f);
-    m.SetTextureRect(0, 0, 1024, 2046);
-    ExpectNode(m, 1024, 1023, 1024.0f, 2046.0f);
-    m.SetColor(1024, 1023, 0x80112233);
-    DistortionMesh copy(m);
-    EXPECT_EQ(copy.GetCols(), 1025);
-    EXPECT_EQ(copy.GetColor(1024, 1023), 0x80112233u);
+    const uint64_t before = platform::ledger::Held(), bytes = 1025 * 1024 * sizeof(Vertex);
+    {
+        DistortionMesh m(1025, 1024);
+        EXPECT_EQ(platform::ledger::Held(), before + bytes);
+        ASSERT_EQ(m.GetCols(), 1025);
+        ASSERT_EQ(m.GetRows(), 1024);
+        EXPECT_EQ(m.GetColor(1024, 1023), 0xFFFFFFFFu);
+        EXPECT_EQ(m.GetZ(1024, 1023), 0.5f);
+        m.SetTextureRect(0, 0, 1024, 2046);
+        ExpectNode(m, 1024, 1023, 1024.0f, 2046.0f);
+        m.SetColor(1024, 1023, 0x80112233);
+        DistortionMesh copy(m);
+        EXPECT_EQ(copy.GetCols(), 1025);
+        EXPECT_EQ(copy.GetColor(1024, 1023), 0x80112233u);
+        EXPECT_EQ(platform::ledger::Held(), before + 2 * bytes);
+        copy = DistortionMesh(2, 2);
+        EXPECT_EQ(platform::ledger::Held(), before + bytes + 4 * sizeof(Vertex));
+    }
+    EXPECT_EQ(platform::ledger::Held(), before);
 }
 
 // True when the system refuses an allocation far beyond its memory instead of promising it.
@@ -207,8 +216,12 @@ static bool HugeAllocationsFail() {
 TEST(DistortionMesh, MeshThatCannotBeHadIsEmptyAndLogged) {
     Engine* e = CreateEngine(ENGINE_VERSION);
     platform::headless::SetDebugEcho(false);
-    std::vector<std::pair<int, int>> sizes = {{INT_MAX, INT_MAX}};  // more bytes than an address holds
+    // More bytes than an address holds; 2.3 GB, past the ledger whatever the system promises.
+    std::vector<std::pair<int, int>> sizes = {{INT_MAX, INT_MAX}, {10000, 10000}, {10, 10}};
     if (HugeAllocationsFail()) sizes.insert(sizes.end(), {{100000, 100000}, {INT_MAX, 2}});
+    const uint64_t before = platform::ledger::Held();
+    // 10 x 10 nodes with a total one byte short of them.
+    const uint64_t total = platform::ledger::SetTotal(before + 100 * sizeof(Vertex) - 1);
     for (auto [c, r] : sizes) {
         platform::headless::ClearDebugOutput();
         DistortionMesh m(c, r);
@@ -226,7 +239,9 @@ TEST(DistortionMesh, MeshThatCannotBeHadIsEmptyAndLogged) {
         DistortionMesh other(3, 3);
         other = m;
         EXPECT_EQ(other.GetCols(), 0);
+        EXPECT_EQ(platform::ledger::Held(), before);
     }
+    platform::ledger::SetTotal(total);
     platform::headless::SetDebugEcho(true);
     e->System_Release();
 }

@@ -5,6 +5,7 @@
 #include "engine/engine_impl.h"
 #include "engine/helpers/font.h"
 #include "platform/backend/headless.h"
+#include "platform/ledger/ledger.h"
 #include "tests/support/helpers_golden.h"
 
 namespace {
@@ -88,6 +89,25 @@ TEST_F(FontTest, MissingDescriptionGivesAnEmptyFont) {
         font.PrintfWrapped(0, 0, 10, 10, ALIGN_MIDDLE, "a b");
     }
     EXPECT_EQ(nRef, base);
+
+    // The description is read in place, held in the ledger only while it is read; one past the
+    // ledger is as one not read.
+    std::string f = Write("big", "[ZEVFONT]\nChar = 41, 1, 2, 3, 4, 5, 6\n" + std::string(4000, ' ') + "\n");
+    FAIL_IF_UNREADABLE();
+    const uint64_t before = platform::ledger::Held();
+    {
+        Font font(f.c_str());
+        EXPECT_EQ(GlyphCount(font), 1);
+        EXPECT_EQ(platform::ledger::Held(), before);
+    }
+    const uint64_t total = platform::ledger::SetTotal(before + 1000);
+    {
+        Font font(f.c_str());
+        EXPECT_EQ(GlyphCount(font), 0);
+        EXPECT_EQ(std::string(engine->System_GetErrorMessage()), "Can't load resource: " + f);
+    }
+    platform::ledger::SetTotal(total);
+    EXPECT_EQ(platform::ledger::Held(), before);
 }
 
 TEST_F(FontTest, CharLines) {

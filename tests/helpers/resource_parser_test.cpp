@@ -19,6 +19,7 @@
 #include "engine/helpers/res_texture.h"
 #include "engine/helpers/resource_manager.h"
 #include "engine/helpers/string_table.h"
+#include "platform/ledger/ledger.h"
 #include "tests/support/resource_script_support.h"
 
 using restest_rm::ScriptTest;
@@ -255,6 +256,18 @@ TEST_F(ResourceParser, DuplicateNamesInOneKindAreReportedAndSkipped) {
     EXPECT_NE(Rec<SpriteRecord>(m, RES_LIST_SPRITE, "t"), nullptr);
     EXPECT_EQ(Errors("rs_dup.res"),
               (Lines{"rs_dup.res, line 3: Resource 's' of the same type already has been defined."}));
+
+    // Names are found without walking the list: parsing 20,000 blocks and finding each of them
+    // compares about one name a block, where a walk compares 200 million. The list keeps its order.
+    std::string many;
+    for (int i = 0; i < 20000; i++) many += "Sprite s" + std::to_string(i) + " { }\n";
+    auto big = Load("rs_many.res", many);
+    for (int i = 0; i < 20000; i++)
+        ASSERT_NE(big->FindResource(RES_LIST_SPRITE, ("s" + std::to_string(i)).c_str()), nullptr);
+    EXPECT_EQ(big->FindResource(RES_LIST_SPRITE, "s20000"), nullptr);
+    EXPECT_LE(big->NamesCompared(), 2u * 20000);
+    EXPECT_EQ(Rec<SpriteRecord>(big.get(), RES_LIST_SPRITE, "s19999")->next,
+              Rec<SpriteRecord>(big.get(), RES_LIST_SPRITE, "s19998"));
 }
 
 TEST_F(ResourceParser, NamesAreExactAndCaseSensitive) {
@@ -379,6 +392,37 @@ TEST_F(ResourceParser, MissingTopLevelScriptAndEmptyScripts) {
     EXPECT_TRUE(rm->LoadGroup(0));
     auto rm2 = Load("rs_comments.res", "; nothing\r\n\r\n   ; here\n");
     EXPECT_EQ(Errors("rs_comments.res"), Lines{});
+
+    // A script is parsed in place from its loaded block, held in the ledger while it is parsed;
+    // one past the ledger is a script not read, with the engine's error of its load.
+    const std::string text(4000, ' ');
+    Write("rs_inc_big.res", text + "Sprite inner { }\n");
+    Write("rs_big.res", text + "Include \"rs_inc_big.res\"\nSprite outer { }\n");
+    const uint64_t before = platform::ledger::Held();
+    platform::headless::ClearDebugOutput();
+    {
+        ResourceManager rm("rs_big.res");
+        EXPECT_NE(rm.FindResource(RES_LIST_SPRITE, "inner"), nullptr);
+        EXPECT_EQ(platform::ledger::Held(), before);
+    }
+    // Room for the script, but not for the included one as well.
+    uint64_t total = platform::ledger::SetTotal(before + 4100 + 64);
+    {
+        ResourceManager rm("rs_big.res");
+        EXPECT_EQ(rm.FindResource(RES_LIST_SPRITE, "inner"), nullptr);
+        EXPECT_NE(rm.FindResource(RES_LIST_SPRITE, "outer"), nullptr);
+        EXPECT_EQ(Errors("rs_big.res"), (Lines{"rs_big.res, line 1: Script 'rs_inc_big.res' not found."}));
+        EXPECT_STREQ(engine->System_GetErrorMessage(), "Can't load resource: rs_inc_big.res");
+        EXPECT_TRUE(rm.LoadGroup(0));
+    }
+    platform::ledger::SetTotal(before + 1000);
+    {
+        ResourceManager rm("rs_big.res");
+        EXPECT_FALSE(rm.LoadGroup(0));
+        EXPECT_STREQ(engine->System_GetErrorMessage(), "Can't load resource: rs_big.res");
+    }
+    platform::ledger::SetTotal(total);
+    EXPECT_EQ(platform::ledger::Held(), before);
 }
 
 TEST_F(ResourceParser, IncludesNestedMissingRepeatedAndSelf) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <string>
 
 #include "engine/engine_impl.h"
 #include "engine/helpers/string_table.h"
 #include "platform/backend/headless.h"
+#include "platform/ledger/ledger.h"
 #include "tests/support/helpers_golden.h"
 
 namespace {
@@ -63,9 +65,7 @@ TEST_F(StringTableTest, LookupIsExactAndLaterEntriesShadow) {
     EXPECT_STREQ(t.GetString("semi"), "a;b");
     EXPECT_EQ(t.GetString("missing"), nullptr);
     EXPECT_EQ(t.GetString(nullptr), nullptr);
-    int n = 0;
-    for (StringTableEntry* e = t.entries; e; e = e->next) n++;
-    EXPECT_EQ(n, 4);
+    EXPECT_EQ(t.Count(), 4u);
     EXPECT_FALSE(LoggedFormatError(f));
 }
 
@@ -139,13 +139,13 @@ TEST_F(StringTableTest, HeaderIsRequired) {
     std::string dangling = Write("dangling", "[ZEVSTRINGTABLE]\na = \"1\"\nname_at_end");
     FAIL_IF_UNREADABLE();
     StringTable a(bad.c_str());
-    EXPECT_EQ(a.entries, nullptr);
+    EXPECT_EQ(a.Count(), 0u);
     EXPECT_TRUE(LoggedFormatError(bad));
     StringTable b(shortf.c_str());
-    EXPECT_EQ(b.entries, nullptr);
+    EXPECT_EQ(b.Count(), 0u);
     EXPECT_TRUE(LoggedFormatError(shortf));
     StringTable c(bare.c_str());
-    EXPECT_EQ(c.entries, nullptr);
+    EXPECT_EQ(c.Count(), 0u);
     EXPECT_FALSE(LoggedFormatError(bare));
     StringTable d(dangling.c_str());
     EXPECT_STREQ(d.GetString("a"), "1");
@@ -157,8 +157,55 @@ TEST_F(StringTableTest, MissingFileGivesAnEmptyTable) {
     {
         StringTable t("helpers_st_does_not_exist.txt");
         EXPECT_EQ(nRef, base + 1);
-        EXPECT_EQ(t.entries, nullptr);
+        EXPECT_EQ(t.Count(), 0u);
         EXPECT_EQ(t.GetString("a"), nullptr);
     }
     EXPECT_EQ(nRef, base);
+}
+
+// Bytes the heap holds now (small blocks and mapped ones).
+size_t HeapBytes() {
+    struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// A table holds no more than a small multiple of its file, whatever its entries, all of it in the
+// ledger; past the ledger it stays empty.
+TEST_F(StringTableTest, HeldInTheLedgerAndCompact) {
+    std::string same = "[ZEVSTRINGTABLE]\n", distinct = same;
+    for (int i = 0; i < 200000; i++) same += "a=\"\"\n";
+    for (int i = 0; i < 100000; i++) distinct += "k" + std::to_string(i) + "=\"v" + std::to_string(i % 7) + "\"\n";
+    std::string f = Write("same", same), g = Write("distinct", distinct);
+    FAIL_IF_UNREADABLE();
+    const uint64_t before = platform::ledger::Held();
+    for (bool repeated : {true, false}) {
+        const std::string& file = repeated ? f : g;
+        const std::string& text = repeated ? same : distinct;
+        size_t heap = HeapBytes();
+        {
+            StringTable t(file.c_str());
+            EXPECT_LE(HeapBytes() - heap, 3 * text.size()) << file;
+            EXPECT_EQ(platform::ledger::Held(), before + t.HeldBytes());
+            EXPECT_LE(t.HeldBytes(), 3 * text.size());
+            if (repeated) {
+                EXPECT_EQ(t.Count(), 200000u);
+                EXPECT_STREQ(t.GetString("a"), "");
+            } else {
+                EXPECT_EQ(t.Count(), 100000u);
+                EXPECT_STREQ(t.GetString("k0"), "v0");
+                EXPECT_STREQ(t.GetString("k99999"), "v4");
+                EXPECT_EQ(t.GetString("k100000"), nullptr);
+            }
+        }
+        EXPECT_EQ(platform::ledger::Held(), before);
+    }
+    // Room for the file but not for its texts: an empty table.
+    const uint64_t total = platform::ledger::SetTotal(before + same.size() + 64);
+    {
+        StringTable t(f.c_str());
+        EXPECT_EQ(t.Count(), 0u);
+        EXPECT_EQ(t.GetString("a"), nullptr);
+    }
+    platform::ledger::SetTotal(total);
+    EXPECT_EQ(platform::ledger::Held(), before);
 }

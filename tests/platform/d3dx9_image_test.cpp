@@ -1,11 +1,17 @@
 // D3DX textures from image files in memory (PNG, JPEG, BMP), bad images, BMP saving.
 #include <png.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <string>
 
 #include <jpeglib.h>
 
@@ -144,6 +150,7 @@ TEST_F(Images, ProgressiveJpegsLoadUpToTheScanLimit) {
     const d3d9test::Image sequential = decode(MakeJpeg(w, h, pattern));
     ASSERT_GT(sequential.width, 0u);
     EXPECT_EQ(d3dx9impl::LastJpegScans(), 1);
+    EXPECT_EQ(d3dx9impl::LastJpegWork().blocks, 6u * 5 * 3);
     EXPECT_NEAR(int((sequential.At(10, 20) >> 16) & 0xFF), 40, 6);
     EXPECT_NEAR(int((sequential.At(10, 20) >> 8) & 0xFF), 80, 6);
 
@@ -165,6 +172,21 @@ TEST_F(Images, ProgressiveJpegsLoadUpToTheScanLimit) {
     EXPECT_EQ(d3dx9impl::LastJpegScans(), d3dx9impl::kMaxJpegScans);
     ASSERT_EQ(progressive.width, sequential.width);
     EXPECT_EQ(progressive.pixels, sequential.pixels);
+    // Its work, counted as it decodes: two DC scans over all 90 blocks, 98 over one component's
+    // 30. With a restart every MCU (29 in each scan) it reads alike.
+    EXPECT_EQ(d3dx9impl::LastJpegWork().blocks, 2u * 90 + 98 * 30);
+    EXPECT_EQ(d3dx9impl::LastJpegWork().restarts, 0u);
+    EXPECT_EQ(decode(MakeJpeg(w, h, pattern, scans, 1)).pixels, sequential.pixels);
+    EXPECT_EQ(d3dx9impl::LastJpegWork().blocks, 2u * 90 + 98 * 30);
+    EXPECT_EQ(d3dx9impl::LastJpegWork().restarts, 100u * 29);
+    EXPECT_EQ(d3dx9impl::LastJpegWork().restartsMissing, 0u);
+    // 4:2:0, of a size that leaves part MCUs: the DC scans take 4 x 3 MCUs of 6 blocks, those of
+    // the luma 7 x 5 blocks in rows of two, the chroma ones 4 x 3.
+    ASSERT_GT(decode(MakeJpeg(50, 38, pattern, jpegtest::SimpleProgression(), 0, true)).width, 0u);
+    EXPECT_EQ(info.Width, 50u);
+    EXPECT_EQ(d3dx9impl::LastJpegWork().blocks, 2u * 72 + 4 * 35 + 4 * 12);
+    decode(MakeJpeg(50, 38, pattern, jpegtest::SimpleProgression(), 5, true));
+    EXPECT_EQ(d3dx9impl::LastJpegWork().restarts, 2u * 2 + 4 * 6 + 4 * 2);
 
     // One scan more, or a scan repeated 2,000 times (each a pass over the picture, a few bytes
     // in the file): refused once the 101st scan starts.
@@ -180,16 +202,64 @@ TEST_F(Images, ProgressiveJpegsLoadUpToTheScanLimit) {
     EXPECT_EQ(d3dx9impl::LastJpegScans(), 10);
 
     // The data refused last, tried again in another format, is refused without a second decode
-    // (the scan count stays that of the file decoded since); other data is decoded.
+    // (the scan count stays that of the file decoded since); other data is decoded. Only data of
+    // the refused one's size is hashed to be compared, and none twice in a call: a picture of
+    // another size is decoded unhashed, data refused is hashed once, data of its size once.
     const auto refused = WithScanRepeated(many, 99, 2000);
     EXPECT_EQ(Load(refused, D3DFMT_A8R8G8B8, &t, &info), D3DXERR_INVALIDDATA);
+    uint64_t hashed = d3dx9impl::RefusedDataBytesHashed();
     decode(MakeJpeg(w, h, pattern, jpegtest::SimpleProgression()));
+    EXPECT_EQ(d3dx9impl::RefusedDataBytesHashed(), hashed);
     EXPECT_EQ(Load(refused, D3DFMT_UNKNOWN, &t, &info), D3DXERR_INVALIDDATA);
     EXPECT_EQ(d3dx9impl::LastJpegScans(), 10);
+    EXPECT_EQ(d3dx9impl::RefusedDataBytesHashed(), hashed += refused.size());
     auto other = refused;
     other[other.size() - 3] ^= 1;
     EXPECT_EQ(Load(other, D3DFMT_UNKNOWN, &t, &info), D3DXERR_INVALIDDATA);
     EXPECT_EQ(d3dx9impl::LastJpegScans(), d3dx9impl::kMaxJpegScans);
+    EXPECT_EQ(d3dx9impl::RefusedDataBytesHashed(), hashed += other.size());
+    const auto longer = WithScanRepeated(many, 99, 2001);
+    EXPECT_EQ(Load(longer, D3DFMT_UNKNOWN, &t, &info), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(d3dx9impl::RefusedDataBytesHashed(), hashed += longer.size());
+    EXPECT_EQ(Load(longer, D3DFMT_A8R8G8B8, &t, &info), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(d3dx9impl::RefusedDataBytesHashed(), hashed += longer.size());
+}
+
+// Files that claim a 4096 x 4096 picture and hold no coded data, whose blocks libjpeg decodes
+// from nothing. One pass over them (a baseline file of 150 bytes) loads. Restarts whose markers
+// are not in the file are refused at the first past kMaxJpegRestartsMissing: 100 arithmetic-
+// coded scans with a restart every MCU would take 1.1 KB to ask 26 million blocks and as many
+// restarts, each resetting the decoder. With the markers there, two bytes a restart, it loads.
+TEST_F(Images, JpegsWithoutTheirDataCostOnePassAtMost) {
+    Make();
+    IDirect3DTexture9* t = nullptr;
+    D3DXIMAGE_INFO info{};
+    const auto blank = jpegtest::ClaimJpeg(4096, 4096, false, 1);
+    ASSERT_EQ(blank.size(), 150u);
+    ASSERT_EQ(Load(blank, D3DFMT_UNKNOWN, &t, &info), D3D_OK);
+    EXPECT_EQ(info.Width, 4096u);
+    EXPECT_EQ(d3dx9impl::LastJpegWork().blocks, 512u * 512 * 3);
+    EXPECT_EQ(d3dx9impl::LastJpegWork().restartsMissing, 0u);
+    t->Release();
+
+    for (const auto& file : {jpegtest::ClaimJpeg(4096, 4096, true, 100, 1), jpegtest::ClaimJpeg(4096, 4096, false, 1, 1),
+                             jpegtest::ClaimJpeg(4096, 4096, true, 100, 64)}) {
+        t = reinterpret_cast<IDirect3DTexture9*>(1);
+        EXPECT_EQ(Load(file, D3DFMT_UNKNOWN, &t, &info), D3DXERR_INVALIDDATA);
+        EXPECT_EQ(t, nullptr);
+        EXPECT_EQ(d3dx9impl::LastJpegScans(), 1);
+        EXPECT_EQ(d3dx9impl::LastJpegWork().restartsMissing, d3dx9impl::kMaxJpegRestartsMissing + 1);
+        EXPECT_LT(d3dx9impl::LastJpegWork().blocks, 512u * 512);  // not one pass over a component
+    }
+
+    const auto marked = jpegtest::ClaimJpeg(256, 256, true, 100, 1, true);
+    ASSERT_EQ(Load(marked, D3DFMT_UNKNOWN, &t, &info), D3D_OK);
+    EXPECT_EQ(d3dx9impl::LastJpegScans(), 100);
+    EXPECT_EQ(d3dx9impl::LastJpegWork().blocks, 32u * 32 * 3 + 99 * 32 * 32);
+    EXPECT_EQ(d3dx9impl::LastJpegWork().restarts, 100u * (32 * 32 - 1));
+    EXPECT_EQ(d3dx9impl::LastJpegWork().restartsMissing, 0u);
+    EXPECT_EQ(d3d9test::ReadTexture(t).At(100, 200), 0xFF808080u);
+    t->Release();
 }
 
 TEST_F(Images, BmpLayouts) {
@@ -550,9 +620,49 @@ TEST_F(Images, SavedBmpOfTheBackBufferLoadsBack) {
     dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
     std::remove(path.c_str());
     EXPECT_TRUE(FAILED(D3DXSaveSurfaceToFileA(winPath.c_str(), D3DXIFF_BMP, back, nullptr, nullptr)));
-    back->Release();
     EXPECT_FALSE(std::ifstream(path).good());
-    rmdir(dir);
+
+    // A save that does not fit (here under a file-size limit smaller than the picture, as on a
+    // full disk) fails and leaves the file it would replace as it was and nothing else behind;
+    // the limit's signal does not end the process. Through a symbolic link, the file it names
+    // is replaced, keeping its mode.
+    const std::string old = std::string(dir) + "/old.bmp", link = std::string(dir) + "/link.bmp";
+    std::ofstream(old, std::ios::binary) << "an older picture";
+    ASSERT_EQ(chmod(old.c_str(), 0640), 0);
+    ASSERT_EQ(symlink("old.bmp", link.c_str()), 0);
+    std::string winLink = link, winNew = std::string(dir) + "/new.bmp";
+    for (std::string* w : {&winLink, &winNew})
+        for (char& c : *w)
+            if (c == '/') c = '\\';
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit limit = {100, 100};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+        const bool failed = FAILED(D3DXSaveSurfaceToFileA(winLink.c_str(), D3DXIFF_BMP, back, nullptr, nullptr)) &&
+                            FAILED(D3DXSaveSurfaceToFileA(winNew.c_str(), D3DXIFF_BMP, back, nullptr, nullptr));
+        _exit(failed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const auto entries = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename());
+        return names;
+    };
+    EXPECT_EQ(entries(), (std::set<std::string>{"link.bmp", "old.bmp"}));
+    std::ifstream kept(old, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "an older picture");
+    ASSERT_EQ(D3DXSaveSurfaceToFileA(winLink.c_str(), D3DXIFF_BMP, back, nullptr, nullptr), D3D_OK);
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(old.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 54 + 60 * 10);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(entries(), (std::set<std::string>{"link.bmp", "old.bmp"}));
+    back->Release();
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

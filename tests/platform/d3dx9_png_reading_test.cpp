@@ -337,6 +337,38 @@ TEST(PngReading, WrongChunksAreTakenOrRefusedAlikeOnBothReaders) {
     for (const Case& c : cases) ExpectAlike(c.file, c.what);
 }
 
+// The file with its image data cut into IDAT chunks of at most `most` bytes, every `empty`-th
+// of them empty.
+std::vector<uint8_t> Rechunked(const std::vector<uint8_t>& file, size_t most, size_t empty) {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> chunks;
+    std::vector<uint8_t> z;
+    for (size_t at = 8; at + 12 <= file.size();) {
+        const size_t n = (size_t(file[at]) << 24) | (size_t(file[at + 1]) << 16) | (size_t(file[at + 2]) << 8) | file[at + 3];
+        std::string type(file.begin() + long(at + 4), file.begin() + long(at + 8));
+        std::vector<uint8_t> body(file.begin() + long(at + 8), file.begin() + long(at + 8 + n));
+        if (type != "IDAT" || z.empty()) chunks.push_back({type, body});
+        if (type == "IDAT") z.insert(z.end(), body.begin(), body.end());
+        at += 12 + n;
+    }
+    std::vector<uint8_t> out(file.begin(), file.begin() + 8);
+    for (const auto& [type, body] : chunks) {
+        std::vector<std::vector<uint8_t>> parts{body};
+        if (type == "IDAT") {
+            parts.clear();
+            for (size_t from = 0, k = 1; from < z.size(); ++k) {
+                const size_t take = k % empty == 0 ? 0 : std::min(most, z.size() - from);
+                parts.emplace_back(z.begin() + long(from), z.begin() + long(from + take));
+                from += take;
+            }
+        }
+        for (const auto& part : parts) {
+            const std::vector<uint8_t> chunk = Chunk(type.c_str(), part);
+            out.insert(out.end(), chunk.begin(), chunk.end());
+        }
+    }
+    return out;
+}
+
 // An 8-bit picture of unfiltered rows of `value`, interlaced or not, its image data one zlib
 // stream of stored blocks in which `extra` zero bytes follow the rows.
 std::vector<uint8_t> StoredPng(UINT w, UINT h, int type, bool interlaced, size_t extra) {
@@ -428,6 +460,29 @@ TEST(PngReading, WorkPastThePictureIsBounded) {
         // A large picture that ends with its rows reads whole.
         ExpectAlike(StoredPng(300, 250, p.type, p.interlaced, 0), std::string(p.what) + ", 300 x 250", true);
     }
+
+    // The bound is on image data, not on file bytes: a 4096 x 2 picture whose data comes in
+    // chunks of at most a byte (13 file bytes a byte, its last row over 160 KB of file) reads
+    // as in one chunk; so does one whose data past its rows is within the bound.
+    s = Picture{};
+    s.width = 4096, s.height = 2, s.type = PNG_COLOR_TYPE_RGB, s.idatBytes = 1 << 20;
+    for (int transparent : {0, 1}) {  // read directly; with a keyed colour, simplified
+        s.transparent = transparent;
+        const std::vector<uint8_t> whole = MakePng(s);
+        const std::vector<uint8_t> bytewise = Rechunked(whole, 1, 20);
+        ASSERT_GT(bytewise.size(), whole.size() + 12 * 16000);
+        DecodedImage one, many;
+        ASSERT_TRUE(d3dx9impl::DecodeImage(whole.data(), whole.size(), kMaxSize, &one));
+        ExpectAlike(bytewise, "image data in one-byte chunks", true);
+        ASSERT_TRUE(d3dx9impl::DecodeImage(bytewise.data(), bytewise.size(), kMaxSize, &many));
+        EXPECT_EQ(many.pixels, one.pixels);
+    }
+    const std::vector<uint8_t> past = StoredPng(3, 2, PNG_COLOR_TYPE_GRAY, false, d3dx9impl::kPngDataPastRows - 100);
+    ExpectAlike(Rechunked(past, 1, 20), "data within the bound past the rows, in one-byte chunks", true);
+    const std::vector<uint8_t> over = Rechunked(StoredPng(3, 2, PNG_COLOR_TYPE_GRAY, false, d3dx9impl::kPngDataPastRows + 100), 7, 5);
+    DecodedImage image;
+    EXPECT_FALSE(d3dx9impl::DecodeImage(over.data(), over.size(), kMaxSize, &image));
+    EXPECT_FALSE(d3dx9impl::DecodePngSimplified(over.data(), over.size(), kMaxSize, &image));
 }
 
 TEST(PngReading, PicturesOverTheSizeLimitFailOnBothReaders) {

@@ -66,6 +66,12 @@ TEST(FilesTranslatePath, ExactNameWinsOverOtherCase) {
     EXPECT_EQ(platform::TranslatePath((dir.WinPath() + "ABC").c_str()), dir.path() + "ABC");
     // Without an exact match the first name in byte order is taken.
     EXPECT_EQ(platform::TranslatePath((dir.WinPath() + "aBC").c_str()), dir.path() + "ABC");
+    // A folder is listed only for a part not found under its exact name.
+    long listed = platform::CaseBlindListingCount();
+    EXPECT_EQ(platform::TranslatePath((dir.WinPath() + "Abc").c_str()), dir.path() + "Abc");
+    EXPECT_EQ(platform::CaseBlindListingCount(), listed);
+    EXPECT_EQ(platform::TranslatePath((dir.WinPath() + "aBc").c_str()), dir.path() + "ABC");
+    EXPECT_EQ(platform::CaseBlindListingCount(), listed + 1);
 }
 
 TEST(FilesRead, WholeFileEmptyFileAndBalances) {

@@ -1,17 +1,43 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <new>
 #include <set>
 #include <string>
 
 #include "platform/win32/win32.h"
 #include "tests/support/resources_support.h"
+
+namespace {
+
+// Allocations left before one fails; below zero, none fails.
+std::atomic<long> g_allocationsLeft{-1};
+
+}  // namespace
+
+// The replacements allocate with malloc and free with free.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    if (g_allocationsLeft.load() >= 0 && g_allocationsLeft.fetch_sub(1) == 0) throw std::bad_alloc();
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -34,16 +60,45 @@ mode_t ModeOf(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-// The exit status of a child process that runs `body` and exits with its value; -1 when the
-// child did not exit by itself.
+// The exit status of a child process that runs `body` and exits with its value (125 when an
+// exception left it); -1 when the child did not exit by itself.
 template <typename Body>
 int InChild(Body body) {
     const pid_t pid = fork();
-    if (pid == 0) _exit(body());
+    if (pid == 0) {
+        int status = 125;
+        try {
+            status = body();
+        } catch (...) {
+        }
+        _exit(status);
+    }
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
 }
+
+// A file of `bytes` bytes starting with `head`, the rest a hole that holds no disk space.
+void WriteSparse(const std::string& path, const std::string& head, off_t bytes) {
+    std::ofstream(path, std::ios::binary) << head;
+    ASSERT_EQ(truncate(path.c_str(), bytes), 0);
+}
+
+off_t SizeOf(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+// Limits the process's address space to what it has mapped now and `more` bytes besides.
+bool LimitAddressSpace(uint64_t more) {
+    unsigned long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t bytes = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + more;
+    const rlimit limit = {bytes, bytes};
+    return pages > 0 && setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+volatile sig_atomic_t g_fileSizeSignals = 0;
 
 std::string Get(const char* sec, const char* key, const char* def, const std::string& file, DWORD* count = nullptr,
                 DWORD size = 256) {
@@ -171,6 +226,40 @@ TEST(Profile, FailedWritesLeaveTheFileAsItWas) {
     EXPECT_EQ(cut, 0);
     EXPECT_EQ(ReadAll(dir.path() + "a.ini"), old);
     EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"a.ini", "pipe.ini"}));
+    // Nor does the limit's signal reach the process, whatever it does with it: by default it
+    // ends the process, a handler of the host's own sees only the host's own writes, and a
+    // signal the host blocks is not left pending. The thread's mask is as it was.
+    for (int way = 0; way < 3; ++way) {  // the default, a handler, blocked
+        const int status = InChild([&] {
+            g_fileSizeSignals = 0;
+            sigset_t xfsz;
+            sigemptyset(&xfsz);
+            sigaddset(&xfsz, SIGXFSZ);
+            if (way == 1) signal(SIGXFSZ, [](int) { g_fileSizeSignals = g_fileSizeSignals + 1; });
+            if (way == 2) sigprocmask(SIG_BLOCK, &xfsz, nullptr);
+            const rlimit limit = {2000, 2000};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+            if (WritePrivateProfileStringA("s", "big", std::string(3000, 'n').c_str(), a.c_str())) return 1;
+            sigset_t mask, pending;
+            sigprocmask(SIG_BLOCK, nullptr, &mask);
+            sigpending(&pending);
+            if (sigismember(&mask, SIGXFSZ) != (way == 2) || sigismember(&pending, SIGXFSZ) || g_fileSizeSignals)
+                return 3;
+            if (way == 1) {
+                const std::string own = dir.path() + "own";
+                const int fd = open(own.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                const std::string big(3000, 'x');
+                const bool wrote = write(fd, big.data(), big.size()) == 2000 && write(fd, big.data(), 1) < 0;
+                close(fd);
+                unlink(own.c_str());
+                if (!wrote || g_fileSizeSignals != 1) return 4;
+            }
+            return 0;
+        });
+        EXPECT_EQ(status, 0) << "way " << way;
+        EXPECT_EQ(ReadAll(dir.path() + "a.ini"), old);
+        EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"a.ini", "pipe.ini"}));
+    }
 
     // A file that is there but cannot be read is not replaced (written as a user who may
     // write it but not read it: another one when the tests run as root).
@@ -191,6 +280,121 @@ TEST(Profile, FailedWritesLeaveTheFileAsItWas) {
     EXPECT_EQ(unread, 0);
     EXPECT_EQ(ReadAll(locked), old);
     EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"a.ini", "locked.ini", "pipe.ini"}));
+}
+
+// A file far larger than any settings file is neither read nor replaced, whatever its size (past
+// 4 GiB too), and no call holds more than a little over twice the largest one it takes.
+TEST(Profile, FilesPastTheSizeCapAreRefused) {
+    ScratchFolder dir("profile_cap");
+    const off_t cap = static_cast<off_t>(platform::kMaxProfileFileBytes);
+    const std::string head = "[s]\nk=1\n";
+    WriteSparse(dir.path() + "huge.ini", head, off_t{100} << 30);
+    WriteSparse(dir.path() + "wrapped.ini", head, (off_t{1} << 32) + 8);  // 8 bytes modulo 4 GiB
+    WriteSparse(dir.path() + "over.ini", head, cap + 1);
+    WriteSparse(dir.path() + "full.ini", head, cap - 1);
+    std::ofstream(dir.path() + "full.ini", std::ios::app) << "\n";
+    dir.Write("small.ini", head);
+    ASSERT_EQ(SizeOf(dir.path() + "full.ini"), cap);
+    const int status = InChild([&] {
+        if (!LimitAddressSpace(uint64_t{3} * platform::kMaxProfileFileBytes)) return 2;
+        int bad = 0;
+        for (const char* name : {"huge.ini", "wrapped.ini", "over.ini"}) {
+            const std::string file = dir.WinPath() + name;
+            if (Get("s", "k", "d", file) != "d") bad |= 4;
+            if (WritePrivateProfileStringA("s", "k", "2", file.c_str())) bad |= 8;
+        }
+        // A file at the cap is read and written; a new text one byte past it is refused.
+        const std::string full = dir.WinPath() + "full.ini";
+        if (Get("s", "k", "d", full) != "1") bad |= 16;
+        if (!WritePrivateProfileStringA("s", "k", "2", full.c_str())) bad |= 32;
+        if (WritePrivateProfileStringA("s", "k", "22", full.c_str())) bad |= 64;
+        // So is a value or a section name that alone would pass it.
+        const std::string small = dir.WinPath() + "small.ini", past(platform::kMaxProfileFileBytes, 'v');
+        if (WritePrivateProfileStringA("s", "k", past.c_str(), small.c_str())) bad |= 128;
+        if (WritePrivateProfileStringA(past.c_str(), "k", "1", small.c_str())) bad |= 256;
+        return bad;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(SizeOf(dir.path() + "huge.ini"), off_t{100} << 30);
+    EXPECT_EQ(SizeOf(dir.path() + "wrapped.ini"), (off_t{1} << 32) + 8);
+    EXPECT_EQ(SizeOf(dir.path() + "over.ini"), cap + 1);
+    EXPECT_EQ(SizeOf(dir.path() + "full.ini"), cap);
+    EXPECT_EQ(Get("s", "k", "d", dir.WinPath() + "full.ini"), "2");
+    EXPECT_EQ(ReadAll(dir.path() + "small.ini"), head);
+    EXPECT_EQ(Entries(dir.path()),
+              (std::set<std::string>{"full.ini", "huge.ini", "over.ini", "small.ini", "wrapped.ini"}));
+}
+
+// No allocation failure leaves a call: each allocation fails in turn, and a read gives its
+// default, a write FALSE with the file as it was and nothing beside it.
+TEST(Profile, AFailedAllocationGivesTheFailureResult) {
+    ScratchFolder dir("profile_mem");
+    const std::string old = "[s]\nk=1\n";
+    dir.Write("a.ini", old);
+    const std::string a = dir.WinPath() + "a.ini";
+    for (long n = 0;; ++n) {
+        char value[16] = "";
+        g_allocationsLeft = n;
+        GetPrivateProfileStringA("s", "k", "d", value, sizeof(value), a.c_str());
+        if (g_allocationsLeft.exchange(-1) >= 0) {
+            EXPECT_STREQ(value, "1");
+            break;
+        }
+        EXPECT_STREQ(value, "d") << "allocation " << n;
+    }
+    for (long n = 0;; ++n) {
+        g_allocationsLeft = n;
+        const BOOL ok = WritePrivateProfileStringA("s", "k", "2", a.c_str());
+        if (g_allocationsLeft.exchange(-1) >= 0) {
+            EXPECT_TRUE(ok);
+            break;
+        }
+        EXPECT_FALSE(ok) << "allocation " << n;
+        EXPECT_EQ(ReadAll(dir.path() + "a.ini"), old);
+        EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"a.ini"}));
+    }
+    EXPECT_EQ(ReadAll(dir.path() + "a.ini"), "[s]\nk=2\n");
+}
+
+// A file the process may not write is not replaced, though its folder would let a rename
+// through. Written as a user other than root, as root may write any file (and does: the check
+// is the system's own).
+TEST(Profile, FilesTheProcessMayNotWriteAreLeftAsTheyWere) {
+    ScratchFolder dir("profile_ro");
+    const std::string old = "[s]\nk=1\n";
+    dir.Write("readonly.ini", old);
+    dir.Write("theirs.ini", old);
+    const std::string readonly = dir.path() + "readonly.ini";
+    const bool root = geteuid() == 0;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    ASSERT_EQ(chmod(readonly.c_str(), 0444), 0);
+    if (root) {
+        ASSERT_EQ(chown(readonly.c_str(), 65534, 65534), 0);
+    }
+    const int status = InChild([&] {
+        if (root && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
+        if (access(dir.path().c_str(), W_OK | X_OK) != 0) return 2;
+        int bad = 0;
+        if (WritePrivateProfileStringA("s", "k", "2", (dir.WinPath() + "readonly.ini").c_str())) bad |= 4;
+        // Another user's file (only root can make one).
+        if (root && WritePrivateProfileStringA("s", "k", "2", (dir.WinPath() + "theirs.ini").c_str())) bad |= 8;
+        // A file of its own is made and written as before.
+        if (!WritePrivateProfileStringA("s", "k", "2", (dir.WinPath() + "mine.ini").c_str())) bad |= 16;
+        if (!WritePrivateProfileStringA("s", "k", "3", (dir.WinPath() + "mine.ini").c_str())) bad |= 32;
+        return bad;
+    });
+    if (status == 2) GTEST_SKIP() << "no other user to write as";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadAll(readonly), old);
+    EXPECT_EQ(ModeOf(readonly), 0444u);
+    EXPECT_EQ(ReadAll(dir.path() + "theirs.ini"), old);
+    EXPECT_EQ(ReadAll(dir.path() + "mine.ini"), "[s]\nk=3\n");
+    EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"mine.ini", "readonly.ini", "theirs.ini"}));
+    if (root) {
+        EXPECT_TRUE(WritePrivateProfileStringA("s", "k", "2", (dir.WinPath() + "readonly.ini").c_str()));
+        EXPECT_EQ(ReadAll(readonly), "[s]\nk=2\n");
+        EXPECT_EQ(ModeOf(readonly), 0444u);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/ledger/ledger.h"
 #include "platform/sound/bass_limits.h"
 #include "tests/support/ogg_pages.h"
 #include "tests/support/resources_support.h"
@@ -469,6 +470,30 @@ TEST_F(SoundLibrary, WavOggFlacAndMp3DecodeAlike) {
         EXPECT_GT(Peak(out, 0), 10000);
         lib.BASS_SampleFree(s);
     }
+    // 5.1 and 7.1 sounds play their first two channels, counted as decoded over all of them; a
+    // file of 9 channels is no sound.
+    for (Format f : {Format{"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16}, Format{"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+                     Format{"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}}) {
+        for (int chans : {6, 8, 9}) {
+            SCOPED_TRACE(std::string(f.name) + " of " + std::to_string(chans) + " channels");
+            auto file = MakeSoundFile(f.format, kRate, chans, kRate / 2, [](int i, int c) {
+                return c < 2 ? Sine(441, kRate)(i, c) : 0.0f;
+            });
+            if (file.empty()) continue;  // this libsndfile cannot write the layout
+            HSTREAM st = lib.BASS_StreamCreateFile(TRUE, file.data(), 0, static_cast<DWORD>(file.size()), 0);
+            HSAMPLE s = LoadSample(file);
+            EXPECT_EQ(s != 0, chans <= 8);
+            EXPECT_EQ(st != 0, chans <= 8);
+            if (s) {
+                EXPECT_EQ(Work().work, static_cast<QWORD>(kRate / 2) * chans);
+                HCHANNEL c = PlaySample(s);
+                EXPECT_NEAR(RisingCrossings(lib.Mix(kRate / 4), 1), 110, 3);
+                lib.BASS_ChannelStop(c);
+            }
+            lib.BASS_SampleFree(s);
+            lib.BASS_StreamFree(st);
+        }
+    }
     // A stream whose header does not tell its length (FLAC with no total in its STREAMINFO):
     // the length is learned by decoding, never the unknown count's bytes wrapped.
     auto flac = MakeSoundFile(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, kRate, 1, 5000, Sine(441, kRate));
@@ -706,6 +731,21 @@ TEST_F(SoundLibrary, VorbisSetupHeadersAreBoundedBeforeADecoderIsSetUp) {
         EXPECT_EQ(Work().framesDecoded, 0u);
     }
     EXPECT_GT(Work().setupBytes, 100000u * 40);
+
+    // Links whose books of lookup type 2 libvorbis keeps as a long a value (3.9 MB a link of
+    // 63 KB): what the decoder holds, reckoned from the headers, passes its limit while the
+    // setup limits still hold, and the stream is refused; up to it, the share is taken.
+    const auto quant = FuzzSoundFile("corpus/sound/setup_lookup_type_2_books_kept_as_longs.ogg");
+    ASSERT_TRUE(loads(quant));
+    const uint64_t perLink = Work().decoderMemory;
+    EXPECT_GT(perLink, Work().setupValues * 4);
+    const int most = static_cast<int>(limits::kMaxStreamDecoderBytes / perLink);
+    EXPECT_TRUE(loads(oggtest::Chain(quant, most)));
+    EXPECT_FALSE(loads(oggtest::Chain(quant, most + 2)));
+    EXPECT_GT(Work().decoderMemory, limits::kMaxStreamDecoderBytes);
+    EXPECT_LE(Work().setupEntries, limits::kMaxFileSetupEntries);
+    EXPECT_LE(Work().setupValues, limits::kMaxFileSetupValues);
+    EXPECT_LE(Work().setupBytes, limits::kMaxFileSetupBytes);
     EXPECT_EQ(lib.FW_SoundTest_LiveHandles(), 0u);
 }
 
@@ -765,6 +805,81 @@ TEST_F(SoundLibrary, PageWalksLengthScansAndSamplesAreBounded) {
     EXPECT_GT(Work().framesDecoded, 100000u);
     EXPECT_LE(Work().framesDecoded, 100000u + limits::kMaxFramesPastClaim + 4096);
 
+    // Decoding is counted over every channel of the file, not the two a sample keeps: 8
+    // channels of a million frames count 8 million values; 16 million frames pass the budget of
+    // a load and are refused before decoding, as a memory failure; so is the decoding stream of
+    // the same bytes asked for next, and the decoding stream of other bytes is made. Wider files
+    // are refused as no sound.
+    const auto wide = FuzzSoundFile("corpus/sound/vorbis_8_channels_1m_frames_of_one_byte_packets.ogg");
+    s = LoadSample(wide);
+    ASSERT_NE(s, 0u);
+    EXPECT_EQ(Work().framesDecoded, 999424u);
+    EXPECT_EQ(Work().work, 999424u * 8);
+    lib.BASS_SampleFree(s);
+    const auto wider = FuzzSoundFile("corpus/sound/vorbis_8_channels_16m_frames_of_one_byte_packets.ogg");
+    const DWORD widerSize = static_cast<DWORD>(wider.size());
+    EXPECT_GT(15998976u * 8, limits::kMaxLoadWork);
+    EXPECT_EQ(LoadSample(wider), 0u);
+    EXPECT_EQ(lib.FW_SoundTest_LastError(), static_cast<DWORD>(FW_SOUND_ERROR_MEMORY));
+    EXPECT_EQ(Work().framesDecoded, 0u);
+    EXPECT_EQ(lib.BASS_StreamCreateFile(TRUE, wider.data(), 0, widerSize, BASS_STREAM_DECODE), 0u);
+    EXPECT_EQ(lib.FW_SoundTest_LastError(), static_cast<DWORD>(FW_SOUND_ERROR_MEMORY));
+    EXPECT_EQ(LoadSample(wider), 0u);
+    dec = lib.BASS_StreamCreateFile(TRUE, wide.data(), 0, static_cast<DWORD>(wide.size()), BASS_STREAM_DECODE);
+    EXPECT_NE(dec, 0u);
+    lib.BASS_StreamFree(dec);
+    dec = lib.BASS_StreamCreateFile(TRUE, wider.data(), 0, widerSize, BASS_STREAM_DECODE);  // asked again
+    EXPECT_NE(dec, 0u);
+    lib.BASS_StreamFree(dec);
+    for (const char* name : {"corpus/sound/vorbis_64_channels.ogg", "corpus/sound/opus_64_channels.opus"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(LoadSample(FuzzSoundFile(name)), 0u);
+        EXPECT_EQ(lib.FW_SoundTest_LastError(), 0u);
+    }
+    // Ogg Opus through libsndfile: 8 channels of 16 million frames are refused before decoding.
+    EXPECT_EQ(LoadSample(FuzzSoundFile("corpus/sound/opus_8_channels_16m_concealed_frames.opus")), 0u);
+    EXPECT_EQ(lib.FW_SoundTest_LastError(), static_cast<DWORD>(FW_SOUND_ERROR_MEMORY));
+    EXPECT_EQ(Work().framesDecoded, 0u);
+    // A floor of type 0 counts each value 1 + order / 16: 16 at order 255.
+    s = LoadSample(FuzzSoundFile("corpus/sound/vorbis_floor0_order_255_100k_frames.ogg"));
+    EXPECT_NE(s, 0u);
+    EXPECT_EQ(Work().work, 98304u * 2 * 16);
+    lib.BASS_SampleFree(s);
+    EXPECT_EQ(LoadSample(FuzzSoundFile("corpus/sound/vorbis_floor0_order_255_4m_frames.ogg")), 0u);
+    EXPECT_EQ(Work().framesDecoded, 0u);
+    // A sample that decodes past its claim is refused once decoded, and its bytes are not
+    // decoded again for a decoding stream.
+    const auto past = FuzzSoundFile("corpus/sound/vorbis_200k_frames_claiming_100k.ogg");
+    EXPECT_EQ(LoadSample(past), 0u);
+    EXPECT_GT(Work().framesDecoded, 100000u);
+    EXPECT_EQ(lib.BASS_StreamCreateFile(TRUE, past.data(), 0, static_cast<DWORD>(past.size()), BASS_STREAM_DECODE),
+              0u);
+    EXPECT_EQ(Work().framesDecoded, 0u);
+
+    // What samples and decoders hold is taken from the program's ledger while they live.
+    // (The sample's data is decoded a block of 4,096 frames at a time into room for its claim.)
+    const uint64_t held = platform::ledger::Held(), sampleHeld = (999424u + 4096) * 4;
+    s = LoadSample(wide);
+    EXPECT_EQ(platform::ledger::Held(), held + sampleHeld);
+    st = lib.BASS_StreamCreateFile(TRUE, wide.data(), 0, static_cast<DWORD>(wide.size()), 0);
+    ASSERT_NE(st, 0u);
+    EXPECT_GT(Work().decoderMemory, 8u * 8192 * 4);  // 8 channels of 8192-frame blocks at least
+    EXPECT_EQ(platform::ledger::Held(), held + sampleHeld + Work().decoderMemory);
+    lib.BASS_StreamFree(st);
+    lib.BASS_SampleFree(s);
+    EXPECT_EQ(platform::ledger::Held(), held);
+    // Past the ledger's total the load fails for want of memory, before decoding.
+    const uint64_t total = platform::ledger::SetTotal(held + sampleHeld - 1);
+    EXPECT_EQ(LoadSample(wide), 0u);
+    EXPECT_EQ(lib.FW_SoundTest_LastError(), static_cast<DWORD>(FW_SOUND_ERROR_MEMORY));
+    EXPECT_EQ(Work().framesDecoded, 0u);
+    EXPECT_EQ(lib.BASS_SampleCreate(static_cast<DWORD>(sampleHeld), kRate, 4, 0), nullptr);
+    platform::ledger::SetTotal(held + 1000);
+    EXPECT_EQ(lib.BASS_StreamCreateFile(TRUE, wide.data(), 0, static_cast<DWORD>(wide.size()), 0), 0u);
+    EXPECT_EQ(lib.FW_SoundTest_LastError(), static_cast<DWORD>(FW_SOUND_ERROR_MEMORY));
+    platform::ledger::SetTotal(total);
+    EXPECT_EQ(platform::ledger::Held(), held);
+
     // An Ogg file whose last granule position claims 2^30 frames: no sample is decoded of it.
     auto claim = MakeOgg(kRate, 1, 10 * kRate, Sine(441, kRate));  // on several pages
     size_t last = 0;
@@ -800,15 +915,16 @@ TEST_F(SoundLibrary, PageWalksLengthScansAndSamplesAreBounded) {
                               {MakeEmptyXm(256, 256, 127), 256, 256, true},
                               {MakeEmptyXm(260, 256, 127), 0, 0, false},
                               {MakeEmptyXm(1024, 1024, 127), 0, 0, false}};
-    // Its Ogg Vorbis samples are held to an Ogg file's limits: a codebook of 2^22 entries in a
+    // An XM whose samples are Ogg Vorbis files (OggMod, a format of its own whose decoded size
+    // no header tells) is refused before any sample is set up: a codebook of 2^22 entries in a
     // sample would overflow libvorbis's stack.
     const auto tone = MakeOgg(kRate, 1, kRate, Sine(441, kRate));
-    const Module oggMod[] = {{MakeOggModXm(tone), 1, 64, true},
+    const Module oggMod[] = {{MakeOggModXm(tone), 1, 64, false},
                              {MakeOggModXm(FuzzSoundFile("corpus/sound/codebook_2e22.ogg")), 0, 0, false}};
     for (const Module& c : oggMod) {
         HMUSIC m = lib.BASS_MusicLoad(TRUE, c.file.data(), 0, static_cast<DWORD>(c.file.size()), 0x420200, 0);
         EXPECT_EQ(m != 0, c.loads);
-        EXPECT_GT(Work().setupBytes, 0u);
+        EXPECT_EQ(Work().setupBytes, 0u);
         if (!m) continue;
         lib.BASS_ChannelPlay(m, TRUE);
         EXPECT_GT(Peak(lib.Mix(kRate / 2), 0), 1000);
@@ -822,6 +938,83 @@ TEST_F(SoundLibrary, PageWalksLengthScansAndSamplesAreBounded) {
         EXPECT_NEAR(lib.BASS_ChannelBytes2Seconds(m, lib.BASS_ChannelGetLength(m)), c.orders * c.rows * 0.12, 1);
         lib.BASS_MusicFree(m);
     }
+    EXPECT_EQ(lib.FW_SoundTest_LiveHandles(), 0u);
+}
+
+// Modules of the formats the library plays load with many distinct samples, a UMX package's too,
+// each claiming the sample data its headers hold. Every other format is refused before it loads,
+// and so is a module whose headers claim more sample data than the limit: IT and S3M sample
+// headers may all point at one block of data, and packed IT data unpacks to its claimed length,
+// each copied by libopenmpt. A module libopenmpt reads as another format than the one its header
+// bytes name is refused once it has loaded.
+TEST_F(SoundLibrary, MusicOfTheLibraryFormatsOnlyAndWithinItsSampleClaims) {
+    namespace limits = fwbass::limits;
+    struct Module {
+        const char* what;
+        std::vector<unsigned char> file;
+        uint64_t sampleBytes;
+        bool loads;
+        int peak = 500;  // of the first quarter second played (packed data here is silence)
+    };
+    // A file without a MOD tag is a 15-sample MOD only when its header is one in every field.
+    auto untidy = MakeModOfSamples(15, 500);
+    untidy[15] = 'x';  // a title's byte after its end
+    const Module played[] = {{"mod", MakeModOfSamples(31, 500), 31 * 1000, true},
+                             {"15-sample mod", MakeModOfSamples(15, 500), 15 * 1000, true},
+                             {"15-sample mod, untidy", untidy, 0, false},
+                             {"s3m", MakeS3m(40, 3000), 40 * 3000, true},
+                             {"s3m 16-bit stereo", MakeS3m(40, 3000, 6), 40 * 3000 * 4, true},
+                             {"xm", MakeXm(20, 3, 2000), 60 * 2000, true},
+                             {"xm 16-bit", MakeXm(20, 3, 2000, true), 60 * 2000, true},
+                             {"it", MakeItOfSamples(60, 3000), 60 * 3000, true},
+                             {"it 16-bit stereo", MakeItOfSamples(60, 3000, 6), 60 * 3000 * 4, true},
+                             {"it packed", MakeItOfSamples(10, 100000, 8), 10 * 100000, true, 0},
+                             {"mtm", MakeMtm(30, 3000), 30 * 3000, true},
+                             {"umx of it", MakeUmx(MakeItOfSamples(20, 3000)), 20 * 3000, true},
+                             {"umx of xm", MakeUmx(MakeXm(5, 2, 2000)), 10 * 2000, true},
+                             {"umx 69 of it", MakeUmx(MakeItOfSamples(20, 3000), 69), 20 * 3000, true},
+                             {"umx of s3m", MakeUmx(MakeS3m(5, 2000)), 5 * 2000, true},
+                             {"umx of mod", MakeUmx(MakeModOfSamples(31, 500)), 31 * 1000, true},
+                             // The most sample data, and a sample more, shared or packed.
+                             {"it at the limit", MakeItOfSamples(256, 1 << 19, 0, true), limits::kMaxModuleSampleBytes, true},
+                             {"it past it", MakeItOfSamples(257, 1 << 19, 0, true), 257ull << 19, false},
+                             {"it packed past it", MakeItOfSamples(200, 1 << 20, 8, true), 200ull << 20, false},
+                             {"s3m past it", MakeS3m(300, 1 << 19, 0, true), 300ull << 19, false},
+                             {"umx past it", MakeUmx(MakeItOfSamples(257, 1 << 19, 0, true)), 257ull << 19, false},
+                             // Formats the library does not play.
+                             {"dbm", MakeDbm(10, 64, 4), 0, false},
+                             {"669", Make669("plain"), 0, false},
+                             {"umx of 669", MakeUmx(Make669("plain")), 0, false},
+                             {"umx of 669 looking like it", MakeUmx(Make669("IMPM")), 0, false},
+                             {"dbm of 4000 patterns", FuzzSoundFile("corpus/sound/dbm_4000_patterns_without_data.dbm"), 0, false}};
+    for (const Module& c : played) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.file.empty());
+        HMUSIC m = lib.BASS_MusicLoad(TRUE, c.file.data(), 0, static_cast<DWORD>(c.file.size()), 0x420200, 0);
+        EXPECT_EQ(m != 0, c.loads);
+        EXPECT_EQ(Work().moduleSampleBytes, c.sampleBytes);
+        if (!m) continue;
+        EXPECT_EQ(lib.BASS_MusicGetOrders(m), 1u);
+        lib.BASS_ChannelPlay(m, TRUE);
+        EXPECT_GE(Peak(lib.Mix(kRate / 4), 0), c.peak);
+        lib.BASS_MusicFree(m);
+    }
+    // The pattern cells each claims: 64 rows of the channels its loader sizes a pattern for.
+    const std::pair<std::vector<unsigned char>, uint64_t> cells[] = {{MakeModOfSamples(31, 50), 64 * 4},
+                                                                     {MakeS3m(2, 100), 64 * 32},
+                                                                     {MakeXm(1, 1, 100), 64 * 4},
+                                                                     {MakeItOfSamples(2, 100), 64 * 64},
+                                                                     {MakeMtm(2, 100), 64 * 32}};
+    for (const auto& [file, claimed] : cells) {
+        HMUSIC m = lib.BASS_MusicLoad(TRUE, file.data(), 0, static_cast<DWORD>(file.size()), 0x420200, 0);
+        EXPECT_NE(m, 0u);
+        EXPECT_EQ(Work().modulePatternCells, claimed);
+        lib.BASS_MusicFree(m);
+    }
+    // Packed: "MO3" and a version, then the packed module, whose claims are not read.
+    auto mo3 = MakeXm(2, 1, 1000);
+    mo3.insert(mo3.begin(), {'M', 'O', '3', 5, 0, 0, 1, 0});
+    EXPECT_EQ(lib.BASS_MusicLoad(TRUE, mo3.data(), 0, static_cast<DWORD>(mo3.size()), 0x420200, 0), 0u);
     EXPECT_EQ(lib.FW_SoundTest_LiveHandles(), 0u);
 }
 
@@ -1055,6 +1248,19 @@ TEST(SoundLibraryDevices, NoSoundDeviceAndInitFaults) {
     for (int i = 0; i < 200 && lib.BASS_ChannelGetPosition(c) == 0; ++i) usleep(5000);
     EXPECT_GT(lib.BASS_ChannelGetPosition(c), 0u);
     EXPECT_EQ(lib.FW_SoundTest_Mix(nullptr, 10), 0u);
+    // While a call holds the lock (a decoding stream's data decoded), the clock runs on; the
+    // mixer then mixes one period under its next hold of the lock and drops the rest, so no call
+    // waits on it for longer whatever plays.
+    const auto ogg = FuzzSoundFile("corpus/sound/vorbis_8_channels_1m_frames_of_one_byte_packets.ogg");
+    HSTREAM dec = lib.BASS_StreamCreateFile(TRUE, ogg.data(), 0, static_cast<DWORD>(ogg.size()), BASS_STREAM_DECODE);
+    std::vector<short> pcm(999424 * 2);
+    EXPECT_EQ(lib.BASS_ChannelGetData(dec, pcm.data(), static_cast<DWORD>(pcm.size() * 2)), pcm.size() * 2);
+    for (int mixes = 0; mixes < 3; ++mixes) {  // the mix that waited, and the next two
+        const QWORD before = lib.BASS_ChannelGetPosition(c);
+        for (int i = 0; i < 200 && lib.BASS_ChannelGetPosition(c) == before; ++i) usleep(2000);
+    }
+    EXPECT_GT(lib.FW_SoundTest_MostFramesMixed(), 0u);
+    EXPECT_LE(lib.FW_SoundTest_MostFramesMixed(), 1024u);
     lib.BASS_Free();
     lib.FW_SoundTest_Reset();
     lib.Close();

@@ -105,7 +105,7 @@ TEST_F(SoundMemory, EveryCallGivesItsErrorResultWhenAnAllocationFails) {
     EachAllocationFails([&] { return lib.BASS_ChannelGetData(dec, out.data(), 4096) == 4096; },
                         [&] { lib.BASS_ChannelSetPosition(dec, 0); });
     HMUSIC music = 0;
-    const std::vector<unsigned char> modules[] = {MakeOggModXm(ogg), MakeMod()};  // the last stays loaded
+    const std::vector<unsigned char> modules[] = {MakeItOfSamples(4, 40000, 8), MakeMod()};  // the last stays loaded
     for (const auto& mod : modules) {
         if (music) lib.BASS_MusicFree(music);
         for (long n = 0; n < 100000; ++n) {  // the module loader keeps its own failures to itself

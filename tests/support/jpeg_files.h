@@ -12,9 +12,11 @@
 
 namespace jpegtest {
 
-// A colour JPEG of the given pixels (0xRRGGBB), 4:4:4 at quality 95: sequential, or progressive
-// in the given scans.
-inline std::vector<uint8_t> MakeJpeg(unsigned w, unsigned h, uint32_t (*f)(unsigned, unsigned), const std::vector<jpeg_scan_info>& scans = {}) {
+// A colour JPEG of the given pixels (0xRRGGBB), 4:4:4 (or 4:2:0) at quality 95: sequential, or
+// progressive in the given scans; with `restart`, an interval every that many MCUs.
+inline std::vector<uint8_t> MakeJpeg(unsigned w, unsigned h, uint32_t (*f)(unsigned, unsigned),
+                                     const std::vector<jpeg_scan_info>& scans = {}, unsigned restart = 0,
+                                     bool subsampled = false) {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
     c.err = jpeg_std_error(&err);
@@ -28,7 +30,9 @@ inline std::vector<uint8_t> MakeJpeg(unsigned w, unsigned h, uint32_t (*f)(unsig
     c.in_color_space = JCS_RGB;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, 95, TRUE);
-    for (int i = 0; i < 3; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+    if (!subsampled)
+        for (int i = 0; i < 3; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+    c.restart_interval = restart;
     if (!scans.empty()) {
         c.scan_info = scans.data();
         c.num_scans = int(scans.size());
@@ -76,6 +80,51 @@ inline std::vector<uint8_t> WithScanRepeated(const std::vector<uint8_t>& f, size
     auto [from, to] = JpegScans(f).at(k);
     std::vector<uint8_t> out(f.begin(), f.end() - 2);
     for (int i = 0; i < times; ++i) out.insert(out.end(), f.begin() + long(from), f.begin() + long(to));
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+// A JPEG that claims a w x h colour picture (4:4:4) and holds no coded data after its scan
+// headers: baseline (Huffman), or arithmetic-coded progressive in `scans` scans (one DC scan,
+// then AC scans of each component in turn, repeated as needed); with `restart`, an interval
+// every that many MCUs, and with `markers` each restart's marker in the file.
+inline std::vector<uint8_t> ClaimJpeg(unsigned w, unsigned h, bool arithProgressive, int scans, unsigned restart = 0,
+                                      bool markers = false) {
+    std::vector<uint8_t> out{0xFF, 0xD8};
+    auto segment = [&out](uint8_t marker, std::vector<uint8_t> body) {
+        const size_t n = body.size() + 2;
+        out.insert(out.end(), {0xFF, marker, uint8_t(n >> 8), uint8_t(n)});
+        out.insert(out.end(), body.begin(), body.end());
+    };
+    std::vector<uint8_t> quant(65, 1);
+    quant[0] = 0;
+    segment(0xDB, quant);
+    segment(arithProgressive ? 0xCA : 0xC0,
+            {8, uint8_t(h >> 8), uint8_t(h), uint8_t(w >> 8), uint8_t(w), 3, 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0});
+    if (!arithProgressive) {
+        // One code each, of length 1: DC category 0, AC end of block.
+        std::vector<uint8_t> table(18, 0);
+        table[1] = 1;
+        segment(0xC4, table);
+        table[0] = 0x10;
+        segment(0xC4, table);
+    }
+    if (restart) segment(0xDD, {uint8_t(restart >> 8), uint8_t(restart)});
+    auto scan = [&](std::vector<uint8_t> comps, uint8_t ss, uint8_t se) {
+        std::vector<uint8_t> body{uint8_t(comps.size())};
+        for (uint8_t c : comps) body.insert(body.end(), {uint8_t(c + 1), 0});
+        body.insert(body.end(), {ss, se, 0});
+        segment(0xDA, body);
+        const size_t mcus = size_t((w + 7) / 8) * ((h + 7) / 8);
+        for (size_t i = 1; markers && restart && i < (mcus + restart - 1) / restart; ++i)
+            out.insert(out.end(), {0xFF, uint8_t(0xD0 + (i - 1) % 8)});
+    };
+    if (!arithProgressive) {
+        scan({0, 1, 2}, 0, 63);
+    } else {
+        scan({0, 1, 2}, 0, 0);
+        for (int k = 1; k < scans; ++k) scan({uint8_t((k - 1) % 3)}, 1, 63);
+    }
     out.insert(out.end(), {0xFF, 0xD9});
     return out;
 }
