@@ -110,6 +110,8 @@ private:
     // own name fields: lookups never walk the lists, which keep the order records were added in.
     uint64_t namesCompared = 0;
     std::vector<NameIndex> index;
+    // The index of every list was made (the constructor's allocations did not fail).
+    bool Indexed() const { return index.size() == RES_LIST_COUNT; }
     // The script given to the constructor or ReplaceScript could not be read.
     bool scriptUnread;
 
