@@ -94,7 +94,9 @@ std::unique_ptr<StreamChannel> OpenVorbisStream(const unsigned char* data, const
     if (st->file.size < 4 || std::memcmp(data, "OggS", 4) != 0) return nullptr;
     Work().decoderMemory = pages.decoderBytes;
     if (pages.decoderBytes > limits::kMaxStreamDecoderBytes) return nullptr;
-    if (!st->held.Take(pages.decoderBytes)) {
+    // libvorbis does not check its allocations: the decoder is set up only with room for twice
+    // its share and the buffers of a first read.
+    if (!st->held.Take(pages.decoderBytes) || !platform::ledger::Room(2 * pages.decoderBytes + (1 << 20))) {
         LastRefusal() = REFUSED_MEMORY;
         return nullptr;
     }

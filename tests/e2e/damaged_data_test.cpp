@@ -264,13 +264,26 @@ TEST_F(DamagedData, PictureTruncated) {
 // decoded) under an 80 MB limit, where the game alone starts in about 45 MB. Its decoding fails
 // for want of memory and shows the box of a picture that cannot be made. Not under the
 // sanitizers, whose allocator reserves far more address space than that on its own.
-TEST_F(DamagedData, PictureTooBigForTheAddressSpace) {
+TEST_F(DamagedData, AddressSpaceTooSmallForTheData) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizers' allocator needs more address space than the limit";
 #endif
     Write("world.png", FlatPng(4096, 4096));
     addressSpace = 80'000'000;
     ExpectErrorBox("Can't create texture: data\\world.png");
+    // The real data under every limit around what it needs (the game starts in about 42 MB):
+    // each run shows its box or starts, none ends with a signal (libvorbis wrote through the
+    // allocation it failed to get at 39 MB). Below 34 MB the program may run without saving
+    // the frames this test looks for.
+    Write("world.png", restest::ReadAll(fs::path(restest::ProgramFolder()) / "data" / "world.png"));
+    for (rlim_t megabytes = 34; megabytes <= 50; ++megabytes) {
+        SCOPED_TRACE(megabytes);
+        addressSpace = megabytes << 20;
+        const Outcome run = Start(true);
+        ASSERT_TRUE(run.exited) << run.err;
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.firstFrame >= 0 || run.err.find("\nError: ") != std::string::npos) << run.err;
+    }
 }
 
 // Declared resources that load but that the game could not draw or play.
