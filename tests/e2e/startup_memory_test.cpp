@@ -18,6 +18,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "engine/engine.h"
 #include "engine/engine_impl.h"
@@ -30,27 +31,23 @@
 #include "tests/support/game_data.h"
 #include "tests/support/resources_support.h"
 
-namespace {
-
-// Allocations left before one fails; below zero, none fails.
-std::atomic<long> g_allocationsLeft{-1};
-// Allocations are counted on this thread only, while set.
-thread_local bool t_counted = false;
-
-bool FailThisOne() {
-    return t_counted && g_allocationsLeft.load() >= 0 && g_allocationsLeft.fetch_sub(1) == 0;
-}
-
-}  // namespace
-
 // malloc and its kin over the C library's own, failing only calls from this program's code (the
 // engine's file reads). The sanitizers bring their own allocator: there only operator new fails.
+// Only allocations on the thread that starts the game are counted (failnew::onlyThread).
 #if !defined(__SANITIZE_ADDRESS__)
 extern "C" {
 void* __libc_malloc(std::size_t);
 void* __libc_calloc(std::size_t, std::size_t);
 void* __libc_realloc(void*, std::size_t);
 void __libc_free(void*);
+}
+#define FW_FAILING_NEW_MALLOC __libc_malloc
+#endif
+#include "tests/support/failing_new.h"
+
+#if !defined(__SANITIZE_ADDRESS__)
+using failnew::FailThisOne;
+extern "C" {
 extern char __executable_start;
 extern char etext;
 
@@ -70,34 +67,7 @@ void* realloc(void* p, std::size_t size) noexcept {
 }
 void free(void* p) noexcept { __libc_free(p); }
 }
-static void* RawMalloc(std::size_t size) { return __libc_malloc(size); }
-#else
-static void* RawMalloc(std::size_t size) { return std::malloc(size); }
 #endif
-
-// The replacements allocate with the C library's malloc and free with free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    if (FailThisOne()) throw std::bad_alloc();
-    if (void* p = RawMalloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept { return operator new(size, nothrow); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -130,8 +100,8 @@ Outcome StartUp(long n) {
     // program ends there): this test counts engine references, not bytes, so the leak check
     // leaves its runs alone.
     if (n >= 0) FW_LEAKS_IGNORED_BEGIN();
-    g_allocationsLeft = n;
-    t_counted = true;
+    failnew::onlyThread = std::this_thread::get_id();
+    failnew::allocationsLeft = n;
     EXPECT_NO_THROW({
         CreateGameEngine();
         run.started = StartGame();
@@ -140,8 +110,7 @@ Outcome StartUp(long n) {
             GameRender();
         }
     }) << "allocation " << n;
-    t_counted = false;
-    run.failed = n >= 0 && g_allocationsLeft.exchange(-1) < 0;
+    run.failed = n >= 0 && failnew::allocationsLeft.exchange(-1) < 0;
     for (const auto& box : hl::MessageBoxes()) {
         ++run.boxes;
         EXPECT_EQ(box.caption, "Error") << "allocation " << n;
@@ -222,16 +191,17 @@ TEST(StartUpMemory, AHelperThatCannotBeMadeWholeIsEmpty) {
     const auto eachFails = [](const auto& make) {
         for (long n = 0;; ++n) {
             FW_LEAKS_IGNORED_BEGIN();
-            g_allocationsLeft = n;
-            t_counted = true;
+            failnew::onlyThread = std::this_thread::get_id();
+            failnew::allocationsLeft = n;
             // Whether the constructor met the failure; nothing after it is counted.
-            const auto metFailure = [] {
-                t_counted = false;
-                return g_allocationsLeft.load() < 0;
+            bool reached = false, stopped = false;
+            const auto metFailure = [&] {
+                if (!stopped) reached = failnew::allocationsLeft.exchange(-1) < 0;
+                stopped = true;
+                return reached;
             };
             EXPECT_NO_THROW(make(n, metFailure)) << "allocation " << n;
-            t_counted = false;
-            const bool failed = g_allocationsLeft.exchange(-1) < 0;
+            const bool failed = metFailure();
             FW_LEAKS_IGNORED_END();
             EXPECT_EQ(nRef, 1) << "allocation " << n;
             if (!failed) return n;
