@@ -5,6 +5,7 @@
 // that only read fields (the state getters, the timer, the key bits, the error text) are not
 // wrapped. System_Log, which cannot be forwarded, and the window procedure keep their own guard.
 #include <cstdio>
+#include <type_traits>
 
 #include "engine/engine_impl.h"
 
@@ -17,14 +18,28 @@ void PostNoMemory(EngineImpl* e, const char* operation) {
     e->System_PostError(text);
 }
 
+// Runs f; an exception out of it gives `failure` (nothing for an operation without a result).
+template <class F>
+void Guard(F&& f) {
+    try {
+        f();
+    } catch (...) {
+    }
+}
+template <class F, class R = std::invoke_result_t<F&>>
+R Guard(std::type_identity_t<R> failure, F&& f) {
+    try {
+        return f();
+    } catch (...) {
+        return failure;
+    }
+}
+
 class GuardedEngine final : public EngineImpl {
 public:
     // ---- System
     void System_Release() override {
-        try {
-            EngineImpl::System_Release();
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::System_Release(); });
     }
     bool System_Initiate() override {
         try {
@@ -37,10 +52,7 @@ public:
         }
     }
     void System_Shutdown() override {
-        try {
-            EngineImpl::System_Shutdown();
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::System_Shutdown(); });
     }
     bool System_Start() override {
         try {
@@ -52,49 +64,27 @@ public:
         }
     }
     bool System_Launch(const char* url) override {
-        try {
-            return EngineImpl::System_Launch(url);
-        } catch (...) {
-            return false;
-        }
+        return Guard(false, [&] { return EngineImpl::System_Launch(url); });
     }
     void System_Screenshot(const char* filename) override {
-        try {
-            EngineImpl::System_Screenshot(filename);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::System_Screenshot(filename); });
     }
 
     // ---- Engine states: a setter that fails leaves what it reached
     void System_SetStateBool(BoolState state, bool value) override {
-        try {
-            EngineImpl::System_SetStateBool(state, value);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::System_SetStateBool(state, value); });
     }
     void System_SetStateFunc(FuncState state, EngineCallback value) override {
-        try {
-            EngineImpl::System_SetStateFunc(state, value);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::System_SetStateFunc(state, value); });
     }
     void System_SetStateHwnd(HwndState state, HWND value) override {
-        try {
-            EngineImpl::System_SetStateHwnd(state, value);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::System_SetStateHwnd(state, value); });
     }
     void System_SetStateInt(IntState state, int value) override {
-        try {
-            EngineImpl::System_SetStateInt(state, value);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::System_SetStateInt(state, value); });
     }
     void System_SetStateString(StringState state, const char* value) override {
-        try {
-            EngineImpl::System_SetStateString(state, value);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::System_SetStateString(state, value); });
     }
 
     // ---- Resource files and packs
@@ -109,29 +99,16 @@ public:
         }
     }
     void Resource_Free(void* res) override {
-        try {
-            EngineImpl::Resource_Free(res);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Resource_Free(res); });
     }
     bool Resource_AttachPack(const char* filename, const char* password) override {
-        try {
-            return EngineImpl::Resource_AttachPack(filename, password);
-        } catch (...) {
-            return false;
-        }
+        return Guard(false, [&] { return EngineImpl::Resource_AttachPack(filename, password); });
     }
     void Resource_RemovePack(const char* filename) override {
-        try {
-            EngineImpl::Resource_RemovePack(filename);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Resource_RemovePack(filename); });
     }
     void Resource_RemoveAllPacks() override {
-        try {
-            EngineImpl::Resource_RemoveAllPacks();
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Resource_RemoveAllPacks(); });
     }
     char* Resource_FullPath(const char* filename) override {
         try {
@@ -142,52 +119,27 @@ public:
         }
     }
     char* Resource_FindFile(const char* wildcard) override {
-        try {
-            return EngineImpl::Resource_FindFile(wildcard);
-        } catch (...) {
-            return nullptr;
-        }
+        return Guard(nullptr, [&] { return EngineImpl::Resource_FindFile(wildcard); });
     }
     char* Resource_FindFolder(const char* wildcard) override {
-        try {
-            return EngineImpl::Resource_FindFolder(wildcard);
-        } catch (...) {
-            return nullptr;
-        }
+        return Guard(nullptr, [&] { return EngineImpl::Resource_FindFolder(wildcard); });
     }
 
     // ---- Ini file and random numbers: a value not read is the default
     void Ini_SetInt(const char* section, const char* name, int value) override {
-        try {
-            EngineImpl::Ini_SetInt(section, name, value);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Ini_SetInt(section, name, value); });
     }
     int Ini_GetInt(const char* section, const char* name, int def_val) override {
-        try {
-            return EngineImpl::Ini_GetInt(section, name, def_val);
-        } catch (...) {
-            return def_val;
-        }
+        return Guard(def_val, [&] { return EngineImpl::Ini_GetInt(section, name, def_val); });
     }
     void Ini_SetFloat(const char* section, const char* name, float value) override {
-        try {
-            EngineImpl::Ini_SetFloat(section, name, value);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Ini_SetFloat(section, name, value); });
     }
     float Ini_GetFloat(const char* section, const char* name, float def_val) override {
-        try {
-            return EngineImpl::Ini_GetFloat(section, name, def_val);
-        } catch (...) {
-            return def_val;
-        }
+        return Guard(def_val, [&] { return EngineImpl::Ini_GetFloat(section, name, def_val); });
     }
     void Ini_SetString(const char* section, const char* name, const char* value) override {
-        try {
-            EngineImpl::Ini_SetString(section, name, value);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Ini_SetString(section, name, value); });
     }
     char* Ini_GetString(const char* section, const char* name, const char* def_val) override {
         try {
@@ -198,10 +150,7 @@ public:
         }
     }
     void Random_Seed(int seed) override {
-        try {
-            EngineImpl::Random_Seed(seed);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Random_Seed(seed); });
     }
 
     // ---- Sound: the results of the no-sound case, and the load's own error text
@@ -214,24 +163,13 @@ public:
         }
     }
     void Effect_Free(EffectHandle eff) override {
-        try {
-            EngineImpl::Effect_Free(eff);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Effect_Free(eff); });
     }
     ChannelHandle Effect_Play(EffectHandle eff) override {
-        try {
-            return EngineImpl::Effect_Play(eff);
-        } catch (...) {
-            return 0;
-        }
+        return Guard(0, [&] { return EngineImpl::Effect_Play(eff); });
     }
     ChannelHandle Effect_PlayAdjusted(EffectHandle eff, int volume, int pan, float pitch, bool loop) override {
-        try {
-            return EngineImpl::Effect_PlayAdjusted(eff, volume, pan, pitch, loop);
-        } catch (...) {
-            return 0;
-        }
+        return Guard(0, [&] { return EngineImpl::Effect_PlayAdjusted(eff, volume, pan, pitch, loop); });
     }
     MusicHandle Music_Load(const char* filename, DWORD size) override {
         try {
@@ -242,76 +180,37 @@ public:
         }
     }
     void Music_Free(MusicHandle mus) override {
-        try {
-            EngineImpl::Music_Free(mus);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Music_Free(mus); });
     }
     ChannelHandle Music_Play(MusicHandle mus, bool loop, int volume, int order, int row) override {
-        try {
-            return EngineImpl::Music_Play(mus, loop, volume, order, row);
-        } catch (...) {
-            return 0;
-        }
+        return Guard(0, [&] { return EngineImpl::Music_Play(mus, loop, volume, order, row); });
     }
     void Music_SetAmplify(MusicHandle music, int ampl) override {
-        try {
-            EngineImpl::Music_SetAmplify(music, ampl);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Music_SetAmplify(music, ampl); });
     }
     int Music_GetAmplify(MusicHandle music) override {
-        try {
-            return EngineImpl::Music_GetAmplify(music);
-        } catch (...) {
-            return -1;
-        }
+        return Guard(-1, [&] { return EngineImpl::Music_GetAmplify(music); });
     }
     int Music_GetLength(MusicHandle music) override {
-        try {
-            return EngineImpl::Music_GetLength(music);
-        } catch (...) {
-            return -1;
-        }
+        return Guard(-1, [&] { return EngineImpl::Music_GetLength(music); });
     }
     void Music_SetPos(MusicHandle music, int order, int row) override {
-        try {
-            EngineImpl::Music_SetPos(music, order, row);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Music_SetPos(music, order, row); });
     }
     bool Music_GetPos(MusicHandle music, int* order, int* row) override {
-        try {
-            return EngineImpl::Music_GetPos(music, order, row);
-        } catch (...) {
-            return false;
-        }
+        return Guard(false, [&] { return EngineImpl::Music_GetPos(music, order, row); });
     }
     void Music_SetInstrumentVolume(MusicHandle music, int instr, int volume) override {
-        try {
-            EngineImpl::Music_SetInstrumentVolume(music, instr, volume);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Music_SetInstrumentVolume(music, instr, volume); });
     }
     int Music_GetInstrumentVolume(MusicHandle music, int instr) override {
-        try {
-            return EngineImpl::Music_GetInstrumentVolume(music, instr);
-        } catch (...) {
-            return -1;
-        }
+        return Guard(-1, [&] { return EngineImpl::Music_GetInstrumentVolume(music, instr); });
     }
     void Music_SetChannelVolume(MusicHandle music, int channel, int volume) override {
-        try {
-            EngineImpl::Music_SetChannelVolume(music, channel, volume);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Music_SetChannelVolume(music, channel, volume); });
     }
     int Music_GetChannelVolume(MusicHandle music, int channel) override {
-        try {
-            return EngineImpl::Music_GetChannelVolume(music, channel);
-        } catch (...) {
-            return -1;
-        }
+        return Guard(-1, [&] { return EngineImpl::Music_GetChannelVolume(music, channel); });
     }
     StreamHandle Stream_Load(const char* filename, DWORD size) override {
         try {
@@ -322,133 +221,66 @@ public:
         }
     }
     void Stream_Free(StreamHandle stream) override {
-        try {
-            EngineImpl::Stream_Free(stream);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Stream_Free(stream); });
     }
     ChannelHandle Stream_Play(StreamHandle stream, bool loop, int volume) override {
-        try {
-            return EngineImpl::Stream_Play(stream, loop, volume);
-        } catch (...) {
-            return 0;
-        }
+        return Guard(0, [&] { return EngineImpl::Stream_Play(stream, loop, volume); });
     }
     void Channel_SetPanning(ChannelHandle chn, int pan) override {
-        try {
-            EngineImpl::Channel_SetPanning(chn, pan);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Channel_SetPanning(chn, pan); });
     }
     void Channel_SetVolume(ChannelHandle chn, int volume) override {
-        try {
-            EngineImpl::Channel_SetVolume(chn, volume);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Channel_SetVolume(chn, volume); });
     }
     void Channel_SetPitch(ChannelHandle chn, float pitch) override {
-        try {
-            EngineImpl::Channel_SetPitch(chn, pitch);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Channel_SetPitch(chn, pitch); });
     }
     void Channel_Pause(ChannelHandle chn) override {
-        try {
-            EngineImpl::Channel_Pause(chn);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Channel_Pause(chn); });
     }
     void Channel_Resume(ChannelHandle chn) override {
-        try {
-            EngineImpl::Channel_Resume(chn);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Channel_Resume(chn); });
     }
     void Channel_Stop(ChannelHandle chn) override {
-        try {
-            EngineImpl::Channel_Stop(chn);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Channel_Stop(chn); });
     }
     void Channel_PauseAll() override {
-        try {
-            EngineImpl::Channel_PauseAll();
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Channel_PauseAll(); });
     }
     void Channel_ResumeAll() override {
-        try {
-            EngineImpl::Channel_ResumeAll();
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Channel_ResumeAll(); });
     }
     void Channel_StopAll() override {
-        try {
-            EngineImpl::Channel_StopAll();
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Channel_StopAll(); });
     }
     bool Channel_IsPlaying(ChannelHandle chn) override {
-        try {
-            return EngineImpl::Channel_IsPlaying(chn);
-        } catch (...) {
-            return false;
-        }
+        return Guard(false, [&] { return EngineImpl::Channel_IsPlaying(chn); });
     }
     float Channel_GetLength(ChannelHandle chn) override {
-        try {
-            return EngineImpl::Channel_GetLength(chn);
-        } catch (...) {
-            return -1.0f;
-        }
+        return Guard(-1.0f, [&] { return EngineImpl::Channel_GetLength(chn); });
     }
     float Channel_GetPos(ChannelHandle chn) override {
-        try {
-            return EngineImpl::Channel_GetPos(chn);
-        } catch (...) {
-            return -1.0f;
-        }
+        return Guard(-1.0f, [&] { return EngineImpl::Channel_GetPos(chn); });
     }
     void Channel_SetPos(ChannelHandle chn, float fSeconds) override {
-        try {
-            EngineImpl::Channel_SetPos(chn, fSeconds);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Channel_SetPos(chn, fSeconds); });
     }
     void Channel_SlideAttributes(ChannelHandle channel, float time, int volume, int pan, float pitch) override {
-        try {
-            EngineImpl::Channel_SlideAttributes(channel, time, volume, pan, pitch);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Channel_SlideAttributes(channel, time, volume, pan, pitch); });
     }
     bool Channel_IsSliding(ChannelHandle channel) override {
-        try {
-            return EngineImpl::Channel_IsSliding(channel);
-        } catch (...) {
-            return false;
-        }
+        return Guard(false, [&] { return EngineImpl::Channel_IsSliding(channel); });
     }
 
     // ---- Input
     void Input_SetMousePos(float x, float y) override {
-        try {
-            EngineImpl::Input_SetMousePos(x, y);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Input_SetMousePos(x, y); });
     }
     bool Input_GetKeyState(int key) override {
-        try {
-            return EngineImpl::Input_GetKeyState(key);
-        } catch (...) {
-            return false;
-        }
+        return Guard(false, [&] { return EngineImpl::Input_GetKeyState(key); });
     }
     bool Input_GetEvent(InputEvent* event) override {
-        try {
-            return EngineImpl::Input_GetEvent(event);
-        } catch (...) {
-            return false;
-        }
+        return Guard(false, [&] { return EngineImpl::Input_GetEvent(event); });
     }
 
     // ---- Graphics: scene, primitives and batching
@@ -461,71 +293,37 @@ public:
         }
     }
     void Gfx_EndScene() override {
-        try {
-            EngineImpl::Gfx_EndScene();
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Gfx_EndScene(); });
     }
     void Gfx_FlushBatch() override {
-        try {
-            EngineImpl::Gfx_FlushBatch();
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Gfx_FlushBatch(); });
     }
     void Gfx_Clear(DWORD color) override {
-        try {
-            EngineImpl::Gfx_Clear(color);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Gfx_Clear(color); });
     }
     void Gfx_RenderLine(float x1, float y1, float x2, float y2, DWORD color, float z) override {
-        try {
-            EngineImpl::Gfx_RenderLine(x1, y1, x2, y2, color, z);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Gfx_RenderLine(x1, y1, x2, y2, color, z); });
     }
     void Gfx_RenderTriangle(const Triangle* triple) override {
-        try {
-            EngineImpl::Gfx_RenderTriangle(triple);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Gfx_RenderTriangle(triple); });
     }
     void Gfx_RenderQuad(const Quad* quad) override {
-        try {
-            EngineImpl::Gfx_RenderQuad(quad);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Gfx_RenderQuad(quad); });
     }
     Vertex* Gfx_BeginBatch(int prim_type, TextureHandle tex, int blend, int* max_prim) override {
-        try {
-            return EngineImpl::Gfx_BeginBatch(prim_type, tex, blend, max_prim);
-        } catch (...) {
-            return nullptr;
-        }
+        return Guard(nullptr, [&] { return EngineImpl::Gfx_BeginBatch(prim_type, tex, blend, max_prim); });
     }
     void Gfx_EndBatch(int nprim) override {
-        try {
-            EngineImpl::Gfx_EndBatch(nprim);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Gfx_EndBatch(nprim); });
     }
     void Gfx_SetClipping(int x, int y, int w, int h) override {
-        try {
-            EngineImpl::Gfx_SetClipping(x, y, w, h);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Gfx_SetClipping(x, y, w, h); });
     }
     void Gfx_SetTransform(float x, float y, float dx, float dy, float rot, float hscale, float vscale) override {
-        try {
-            EngineImpl::Gfx_SetTransform(x, y, dx, dy, rot, hscale, vscale);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Gfx_SetTransform(x, y, dx, dy, rot, hscale, vscale); });
     }
     void Gfx_RenderRect(float x, float y, float width, float height, DWORD color) override {
-        try {
-            EngineImpl::Gfx_RenderRect(x, y, width, height, color);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Gfx_RenderRect(x, y, width, height, color); });
     }
 
     // ---- Graphics: render targets and textures
@@ -538,17 +336,10 @@ public:
         }
     }
     void Target_Free(TargetHandle target) override {
-        try {
-            EngineImpl::Target_Free(target);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Target_Free(target); });
     }
     TextureHandle Target_GetTexture(TargetHandle target) override {
-        try {
-            return EngineImpl::Target_GetTexture(target);
-        } catch (...) {
-            return nullptr;
-        }
+        return Guard(nullptr, [&] { return EngineImpl::Target_GetTexture(target); });
     }
     TextureHandle Texture_Create(int width, int height) override {
         try {
@@ -567,24 +358,13 @@ public:
         }
     }
     void Texture_Free(TextureHandle tex) override {
-        try {
-            EngineImpl::Texture_Free(tex);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Texture_Free(tex); });
     }
     int Texture_GetWidth(TextureHandle tex, bool bOriginal) override {
-        try {
-            return EngineImpl::Texture_GetWidth(tex, bOriginal);
-        } catch (...) {
-            return 0;
-        }
+        return Guard(0, [&] { return EngineImpl::Texture_GetWidth(tex, bOriginal); });
     }
     int Texture_GetHeight(TextureHandle tex, bool bOriginal) override {
-        try {
-            return EngineImpl::Texture_GetHeight(tex, bOriginal);
-        } catch (...) {
-            return 0;
-        }
+        return Guard(0, [&] { return EngineImpl::Texture_GetHeight(tex, bOriginal); });
     }
     DWORD* Texture_Lock(TextureHandle tex, bool bReadOnly, int left, int top, int width, int height) override {
         try {
@@ -595,13 +375,12 @@ public:
         }
     }
     void Texture_Unlock(TextureHandle tex) override {
-        try {
-            EngineImpl::Texture_Unlock(tex);
-        } catch (...) {
-        }
+        Guard([&] { EngineImpl::Texture_Unlock(tex); });
     }
 };
 
 }  // namespace
 
-EngineImpl* EngineImpl::NewEngine() { return new GuardedEngine(); }
+EngineImpl* EngineImpl::NewEngine() {
+    return new GuardedEngine();
+}
