@@ -5,13 +5,16 @@
 EngineImpl* pEngine = nullptr;
 int nRef = 0;
 
-Engine* CreateEngine(int ver) {
+// Null, taking no reference, also when the engine cannot be made for want of memory.
+Engine* CreateEngine(int ver) try {
     if (ver != ENGINE_VERSION) return nullptr;
     return EngineImpl::Acquire();
+} catch (...) {
+    return nullptr;
 }
 
 EngineImpl* EngineImpl::Acquire() {
-    if (!pEngine) pEngine = new EngineImpl();
+    if (!pEngine) pEngine = NewEngine();
     nRef++;
     return pEngine;
 }

@@ -81,7 +81,8 @@ Node* IndexedUnlink(std::unordered_map<Key, Node**>& links, Key k, KeyOf key) {
 
 #define VERTEX_BUFFER_SIZE 4000
 
-class EngineImpl final : public Engine {
+// The engine made by the factory is a subclass that guards each operation (engine_guard.cpp).
+class EngineImpl : public Engine {
 public:
     // ---- System (engine_factory.cpp, system.cpp, screenshot.cpp)
     void System_Release() override;
@@ -214,6 +215,8 @@ public:
 
     // ---- Internal operations
     static EngineImpl* Acquire();
+    // A new engine whose operations give their failure results when an allocation fails.
+    static EngineImpl* NewEngine();
 
     void System_PostError(const char* message);
     // Posts the failure of a load: "message: file name" when the data came from a named file
@@ -253,6 +256,7 @@ public:
     void Power_Done();
 
     EngineImpl();
+    virtual ~EngineImpl() = default;
 
     // ---- Fields, in the order of the data model
     HINSTANCE instance;

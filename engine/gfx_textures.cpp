@@ -69,12 +69,14 @@ TextureHandle EngineImpl::Texture_Load(const char* filename, DWORD size, bool bM
     memset(&info, 0, sizeof(info));
     bool made = false;
     if (d3dDevice) {
-        for (int i = 0; i < 2 && !made; i++) {
+        // A picture that found no memory is not decoded again in the other format.
+        HRESULT hr = D3D_OK;
+        for (int i = 0; i < 2 && !made && hr != E_OUTOFMEMORY; i++) {
             tex = nullptr;
-            made = SUCCEEDED(D3DXCreateTextureFromFileInMemoryEx(
-                       d3dDevice, data, dataSize, D3DX_DEFAULT, D3DX_DEFAULT, bMipmap ? 0 : 1, 0, formats[i],
-                       D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_DEFAULT, 0, &info, nullptr, &tex)) &&
-                   tex;
+            hr = D3DXCreateTextureFromFileInMemoryEx(d3dDevice, data, dataSize, D3DX_DEFAULT, D3DX_DEFAULT,
+                                                     bMipmap ? 0 : 1, 0, formats[i], D3DPOOL_MANAGED,
+                                                     D3DX_FILTER_NONE, D3DX_DEFAULT, 0, &info, nullptr, &tex);
+            made = SUCCEEDED(hr) && tex;
         }
     }
 

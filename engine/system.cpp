@@ -142,7 +142,8 @@ void EngineImpl::System_Shutdown() {
 
 char* EngineImpl::System_GetErrorMessage() { return errorText; }
 
-void EngineImpl::System_Log(const char* format, ...) {
+// A line that cannot be written (the platform short of memory) is lost; nothing is thrown.
+void EngineImpl::System_Log(const char* format, ...) try {
     if (format) {
         va_list ap;
         va_start(ap, format);
@@ -153,6 +154,7 @@ void EngineImpl::System_Log(const char* format, ...) {
     }
     OutputDebugStringA(g_logLine);
     OutputDebugStringA("\n");
+} catch (...) {
 }
 
 bool EngineImpl::System_Launch(const char* url) {
@@ -188,7 +190,8 @@ void EngineImpl::System_FocusChange(bool act) {
     }
 }
 
-LRESULT CALLBACK EngineImpl::System_WindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+// A message whose handling fails for want of memory (an input event not queued) is answered 0.
+LRESULT CALLBACK EngineImpl::System_WindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) try {
     EngineImpl* e = pEngine;
     if (!e) return DefWindowProcA(hwnd, msg, wparam, lparam);
 
@@ -269,4 +272,6 @@ LRESULT CALLBACK EngineImpl::System_WindowProc(HWND hwnd, UINT msg, WPARAM wpara
         break;
     }
     return DefWindowProcA(hwnd, msg, wparam, lparam);
+} catch (...) {
+    return 0;
 }

@@ -17,11 +17,26 @@ constexpr int KEY_ESCAPE = 27;
 
 void CenterMouse() { g_Engine->Input_SetMousePos(WINDOW_WIDTH / 2.0f, WINDOW_HEIGHT / 2.0f); }
 
-void ShowStartupError(const char* text) { MessageBoxA(nullptr, text, "Error", MB_ICONERROR); }
+// The text of a failed allocation of the game's own, or of a helper's (which posts no error).
+const char kNoMemory[] = "Not enough memory";
+
+// The error box. One that cannot be shown for want of memory is tried once more (the failed
+// attempt has let go what it took); then the text is lost.
+void ShowStartupError(const char* text) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            MessageBoxA(nullptr, text, "Error", MB_ICONERROR);
+            return;
+        } catch (...) {
+        }
+    }
+}
 
 }  // namespace
 
-bool GameFrame() {
+// No exception leaves a callback: an allocation that fails in a frame ends the program with the
+// error box, since the game cannot tell what it left half done.
+bool GameFrame() try {
     if (g_Engine->Input_KeyDown(KEY_LBUTTON) && !g_MouseCaptured) {
         g_MouseCaptured = true;
         g_Engine->System_SetState(STATE_HIDE_MOUSE, true);
@@ -36,20 +51,29 @@ bool GameFrame() {
     if (g_MouseCaptured) CenterMouse();
     if (g_Game) g_Game->Update();
     return false;
+} catch (...) {
+    g_Engine->System_Log("%s", kNoMemory);
+    ShowStartupError(kNoMemory);
+    return true;
 }
 
-bool GameRender() {
+bool GameRender() try {
     if (g_Game) g_Game->Render();
+    return false;
+} catch (...) {
     return false;
 }
 
-bool GameRestoreGfx() {
+bool GameRestoreGfx() try {
     if (g_Game) g_Game->RestoreGfx();
+    return true;
+} catch (...) {
     return true;
 }
 
 void CreateGameEngine() {
     g_Engine = CreateEngine(ENGINE_VERSION);
+    if (!g_Engine) return;  // no memory for it: StartGame shows the box
 
     g_Engine->System_SetState(STATE_FRAME_FUNC, GameFrame);
     g_Engine->System_SetState(STATE_RENDER_FUNC, GameRender);
@@ -65,7 +89,11 @@ void CreateGameEngine() {
     g_Engine->System_SetState(STATE_HIDE_MOUSE, g_MouseCaptured);
 }
 
-bool StartGame() {
+bool StartGame() try {
+    if (!g_Engine) {
+        ShowStartupError(kNoMemory);
+        return false;
+    }
     if (!g_Engine->System_Initiate()) {
         ShowStartupError(g_Engine->System_GetErrorMessage());
         g_Engine->System_Release();
@@ -73,24 +101,35 @@ bool StartGame() {
         return false;
     }
 
+    // A failure that posts no error of the engine's is one of the helpers' allocations.
+    char before[256];
+    snprintf(before, sizeof(before), "%s", g_Engine->System_GetErrorMessage());
     g_ResourceManager = new ResourceManager(RESOURCE_SCRIPT);
     char text[256];
     const char* kind = nullptr;
     const char* name = nullptr;
     // What the game would draw or play nothing in place of stops it here.
     bool ready = g_ResourceManager->LoadGroup(0);
-    if (!ready && g_ResourceManager->OutOfMemory()) {
-        // Read, but what it declares finds no memory: refused as a script past the ledger is.
-        snprintf(text, sizeof(text), "Can't load resource: %s", RESOURCE_SCRIPT);
-    } else if (!ready) {
-        snprintf(text, sizeof(text), "%s", g_Engine->System_GetErrorMessage());
+    if (!ready) {
+        const char* posted = g_Engine->System_GetErrorMessage();
+        snprintf(text, sizeof(text), "%s", std::strcmp(posted, before) != 0 ? posted : kNoMemory);
     } else if (FindUndeclaredResource(g_ResourceManager, &kind, &name)) {
         snprintf(text, sizeof(text), "Can't find %s '%s' in %s", kind, name, RESOURCE_SCRIPT);
         ready = false;
     } else if (FindUnusableResource(g_ResourceManager, text, sizeof(text))) {
         ready = false;
     } else {
-        new Game();
+        try {
+            new Game();
+        } catch (...) {
+            g_Game = nullptr;  // set by the constructor that failed
+            throw;
+        }
+        // Without its render target the game would draw nothing.
+        if (!g_Game->renderTarget) {
+            snprintf(text, sizeof(text), "%s", g_Engine->System_GetErrorMessage());
+            ready = false;
+        }
         // The game loads its music itself; the error is that of the last tune that failed.
         const StreamHandle tunes[] = {g_Game->winMusic, g_Game->lossMusic, g_Game->tribeMusic, g_Game->startMusic,
                                       g_Game->spareMusic};
@@ -117,6 +156,16 @@ bool StartGame() {
         return false;
     }
     return true;
+} catch (...) {
+    // An allocation of the game's own failed: the box, and everything made so far let go.
+    ShowStartupError(kNoMemory);
+    delete g_Game;
+    g_Game = nullptr;
+    delete g_ResourceManager;
+    g_ResourceManager = nullptr;
+    if (g_Engine) g_Engine->System_Release();
+    g_Engine = nullptr;
+    return false;
 }
 
 void EndGame() {

@@ -35,6 +35,16 @@ Game::Game() {
     SeedRandom(0);
     state = GAMESTATE_TITLE;
 
+    // An allocation that fails part-way lets go of what was made before the exception goes on.
+    try {
+        Build();
+    } catch (...) {
+        FreeParts();
+        throw;
+    }
+}
+
+void Game::Build() {
     renderTarget = g_Engine->Target_Create(SCREEN_WIDTH, SCREEN_HEIGHT, false);
     targetSprite = new Sprite(g_Engine->Target_GetTexture(renderTarget), 0.0f, 0.0f, float(SCREEN_WIDTH),
                               float(SCREEN_HEIGHT));
@@ -57,7 +67,9 @@ Game::Game() {
     spareMusic = g_Engine->Stream_Load("data\\tune2.ogg", 0);
 }
 
-Game::~Game() {
+Game::~Game() { FreeParts(); }
+
+void Game::FreeParts() {
     Wagon* old = wagon;
     wagon = nullptr;
     delete old;

@@ -127,6 +127,10 @@ public:
     StreamHandle startMusic = 0;
 
 private:
+    // The constructor's render target, sprite, world, journey and music; FreeParts lets go of
+    // them (the destructor, or a constructor that fails part-way).
+    void Build();
+    void FreeParts();
     void JourneyStep();
     // The contact sounds looked up so far are dropped when a game object is made.
     static void ForgetContactSounds();

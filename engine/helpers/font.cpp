@@ -21,7 +21,23 @@ int HexDigit(char c) {
 Engine* Font::engine = nullptr;
 char Font::buffer[1024];
 
+// A font that cannot be made for want of memory is the empty font of a description that cannot
+// be read: no bitmap and no glyphs.
 Font::Font(const char* filename, bool mipmap) {
+    try {
+        Construct(filename, mipmap);
+    } catch (...) {
+        for (Sprite*& g : glyphs) {
+            delete g;
+            g = nullptr;
+        }
+        if (texture) engine->Texture_Free(texture);
+        texture = 0;
+        height = 0.0f;
+    }
+}
+
+void Font::Construct(const char* filename, bool mipmap) {
     engine = CreateEngine(ENGINE_VERSION);
     texture = 0;
     for (int i = 0; i < 256; i++) {

@@ -80,6 +80,8 @@ private:
 
     // The glyph drawn for a byte: its own, else '?', else null.
     int GlyphCode(unsigned char c) const;
+    // The constructor's work; it throws only when an allocation fails.
+    void Construct(const char* filename, bool mipmap);
     void ParseCharLine(const char* line);
     bool ParseBitmapLine(const char* line, const char* filename, bool mipmap);
     void Wrap(float w);

@@ -1,7 +1,6 @@
 #include "engine/helpers/resource_manager.h"
 
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "engine/helpers/animation.h"
@@ -65,13 +64,21 @@ bool NameFits(Engine* engine, const char* name) {
 
 }  // namespace
 
+// An allocation that fails in an entry point gives its failure result (false, 0 or null); one
+// that fails while a script loads leaves the manager as a script that cannot be read.
 ResourceManager::ResourceManager(const char* scriptname) {
     engine = CreateEngine(ENGINE_VERSION);
-    for (int i = 0; i < RES_LIST_COUNT; i++) {
-        res[i] = 0;
-        index.emplace_back(0, std::hash<std::string_view>(), NameEqual{&namesCompared});
-    }
+    for (int i = 0; i < RES_LIST_COUNT; i++) res[i] = 0;
     scriptUnread = false;
+    try {
+        for (int i = 0; i < RES_LIST_COUNT; i++)
+            index.emplace_back(0, std::hash<std::string_view>(), NameEqual{&namesCompared});
+    } catch (...) {
+        // Without its index the manager takes nothing (Indexed): as a script that cannot be read.
+        index.clear();
+        scriptUnread = true;
+        return;
+    }
     LoadScript(scriptname);
 }
 
@@ -80,25 +87,20 @@ ResourceManager::~ResourceManager() {
     engine->System_Release();
 }
 
-void ResourceManager::LoadScript(const char* scriptname) {
-    scriptUnread = false;
-    outOfMemory = false;
-    if (!scriptname) return;
-    try {
-        ParseScript(0, scriptname);
-    } catch (const std::bad_alloc&) {
-        // What was parsed is given back; the game sees a script it cannot read.
-        engine->System_Log("Script '%s' declares more than there is memory for.", scriptname);
-        RemoveAll();
-        scriptUnread = true;
-        outOfMemory = true;
-    }
+void ResourceManager::LoadScript(const char* scriptname) try {
+    scriptUnread = !Indexed();
+    if (!scriptname || scriptUnread) return;
+    ParseScript(0, scriptname);
     index[RES_LIST_SCRIPT].clear();
     while (ResourceRecord* rec = res[RES_LIST_SCRIPT]) {
         res[RES_LIST_SCRIPT] = rec->next;
         rec->Free();
         delete rec;
     }
+} catch (...) {
+    // As a script that cannot be read: nothing declared, and LoadGroup gives false.
+    RemoveAll();
+    scriptUnread = true;
 }
 
 void ResourceManager::ReplaceScript(const char* scriptname) {
@@ -108,7 +110,7 @@ void ResourceManager::ReplaceScript(const char* scriptname) {
 
 void ResourceManager::RemoveAll() {
     for (int i = 0; i < RES_LIST_COUNT; i++) {
-        index[i].clear();
+        if (Indexed()) index[i].clear();
         while (ResourceRecord* rec = res[i]) {
             res[i] = rec->next;
             rec->Free();
@@ -117,45 +119,38 @@ void ResourceManager::RemoveAll() {
     }
 }
 
-bool ResourceManager::LoadGroup(int group) {
+bool ResourceManager::LoadGroup(int group) try {
     // Nothing the script declares can be loaded.
     if (scriptUnread) return false;
     bool ok = true;
     for (int i = 0; i < RES_LIST_COUNT; i++) {
         for (ResourceRecord* rec = res[i]; rec; rec = rec->next) {
             if (group && rec->resgroup != group) continue;
-            if (ok) ok = Build(rec) != 0;
+            if (ok) ok = rec->Get(this) != 0;
         }
     }
     return ok;
+} catch (...) {
+    return false;
 }
 
-void ResourceManager::FreeGroup(int group) {
+void ResourceManager::FreeGroup(int group) try {
     for (int i = 0; i < RES_LIST_COUNT; i++) {
         for (ResourceRecord* rec = res[i]; rec; rec = rec->next) {
             if (!group || rec->resgroup == group) rec->Free();
         }
     }
+} catch (...) {
 }
 
 void ResourceManager::AddResource(int type, ResourceRecord* record) {
     record->next = res[type];
     res[type] = record;
-    index[type][std::string_view(record->name)] = record;
-}
-
-ResourceValue ResourceManager::Build(ResourceRecord* rec) {
-    try {
-        return rec->Get(this);
-    } catch (const std::bad_alloc&) {
-        engine->System_Log("No memory for resource '%s'.", rec->name);
-        outOfMemory = true;
-        return 0;
-    }
+    if (Indexed()) index[type][std::string_view(record->name)] = record;
 }
 
 ResourceRecord* ResourceManager::FindResource(int type, const char* name) {
-    if (!name || type < 0 || type >= RES_LIST_COUNT) return 0;
+    if (!name || type < 0 || type >= RES_LIST_COUNT || !Indexed()) return 0;
     auto found = index[type].find(std::string_view(name));
     return found == index[type].end() ? 0 : found->second;
 }
@@ -186,12 +181,7 @@ bool ResourceManager::OpenScript(ScriptTokenizer* parent, const char* scriptname
 
     // The loaded block, held in the ledger and ended by a zero, is the tokenizer's text.
     opened->text = data;
-    try {
-        opened->tz = new ScriptTokenizer(rec->name, static_cast<const char*>(data));
-    } catch (const std::bad_alloc&) {
-        engine->Resource_Free(data);
-        throw;
-    }
+    opened->tz = new ScriptTokenizer(rec->name, static_cast<const char*>(data));
     return true;
 }
 
@@ -200,19 +190,19 @@ void ResourceManager::ParseScript(ScriptTokenizer* parent, const char* scriptnam
     // long chain of includes cannot exhaust the call stack. An include is parsed at once; its
     // includer goes on where it stood when the included script ends.
     std::vector<OpenedScript> open(1);
-    if (!OpenScript(parent, scriptname, &open.back())) return;
-    try {
-        ParseOpenScripts(open);
-    } catch (const std::bad_alloc&) {
-        for (const OpenedScript& o : open) {
-            delete o.tz;
-            engine->Resource_Free(o.text);
+    // The scripts still open when an allocation fails are let go (their tokenizers hold engine
+    // references).
+    struct CloseAll {
+        std::vector<OpenedScript>& open;
+        ~CloseAll() {
+            for (OpenedScript& s : open) {
+                delete s.tz;
+                engine->Resource_Free(s.text);
+            }
         }
-        throw;
-    }
-}
+    } closeAll{open};
+    if (!OpenScript(parent, scriptname, &open.back())) return;
 
-void ResourceManager::ParseOpenScripts(std::vector<OpenedScript>& open) {
     while (!open.empty()) {
         ScriptTokenizer* tz = open.back().tz;
         int code = tz->GetToken();
@@ -227,13 +217,14 @@ void ResourceManager::ParseOpenScripts(std::vector<OpenedScript>& open) {
             char included[TOKEN_MAX_TEXT + 1];
             strcpy(included, tz->TokenText());
             OpenedScript next;
-            if (!OpenScript(tz, included, &next)) continue;
-            try {
-                open.push_back(next);
-            } catch (const std::bad_alloc&) {
-                delete next.tz;
-                engine->Resource_Free(next.text);
-                throw;
+            if (OpenScript(tz, included, &next)) {
+                try {
+                    open.push_back(next);
+                } catch (...) {
+                    delete next.tz;
+                    engine->Resource_Free(next.text);
+                    throw;
+                }
             }
             continue;
         }
@@ -392,8 +383,8 @@ void ResourceManager::ParseFileBlock(ScriptTokenizer* tz, const char* name, cons
     AddResource(type, record);
 }
 
-void* ResourceManager::GetResource(const char* name, int resgroup) {
-    if (ResourceRecord* rec = FindResource(RES_LIST_RESOURCE, name)) return (void*)Build(rec);
+void* ResourceManager::GetResource(const char* name, int resgroup) try {
+    if (ResourceRecord* rec = FindResource(RES_LIST_RESOURCE, name)) return (void*)rec->Get(this);
     if (!NameFits(engine, name)) return 0;
     void* data = engine->Resource_Load(name);
     if (!data) return 0;
@@ -404,10 +395,12 @@ void* ResourceManager::GetResource(const char* name, int resgroup) {
     rec->handle = (ResourceValue)data;
     AddResource(RES_LIST_RESOURCE, rec);
     return data;
+} catch (...) {
+    return 0;
 }
 
-TextureHandle ResourceManager::GetTexture(const char* name, int resgroup) {
-    if (ResourceRecord* rec = FindResource(RES_LIST_TEXTURE, name)) return (TextureHandle)Build(rec);
+TextureHandle ResourceManager::GetTexture(const char* name, int resgroup) try {
+    if (ResourceRecord* rec = FindResource(RES_LIST_TEXTURE, name)) return (TextureHandle)rec->Get(this);
     if (!NameFits(engine, name)) return 0;
     TextureHandle tex = engine->Texture_Load(name, 0, false);
     if (!tex) return 0;
@@ -418,10 +411,12 @@ TextureHandle ResourceManager::GetTexture(const char* name, int resgroup) {
     rec->handle = (ResourceValue)tex;
     AddResource(RES_LIST_TEXTURE, rec);
     return tex;
+} catch (...) {
+    return 0;
 }
 
-EffectHandle ResourceManager::GetSound(const char* name, int resgroup) {
-    if (ResourceRecord* rec = FindResource(RES_LIST_SOUND, name)) return (EffectHandle)Build(rec);
+EffectHandle ResourceManager::GetSound(const char* name, int resgroup) try {
+    if (ResourceRecord* rec = FindResource(RES_LIST_SOUND, name)) return (EffectHandle)rec->Get(this);
     if (!NameFits(engine, name)) return 0;
     EffectHandle eff = engine->Effect_Load(name, 0);
     if (!eff) return 0;
@@ -432,10 +427,12 @@ EffectHandle ResourceManager::GetSound(const char* name, int resgroup) {
     rec->handle = eff;
     AddResource(RES_LIST_SOUND, rec);
     return eff;
+} catch (...) {
+    return 0;
 }
 
-MusicHandle ResourceManager::GetMusic(const char* name, int resgroup) {
-    if (ResourceRecord* rec = FindResource(RES_LIST_MUSIC, name)) return (MusicHandle)Build(rec);
+MusicHandle ResourceManager::GetMusic(const char* name, int resgroup) try {
+    if (ResourceRecord* rec = FindResource(RES_LIST_MUSIC, name)) return (MusicHandle)rec->Get(this);
     if (!NameFits(engine, name)) return 0;
     MusicHandle mus = engine->Music_Load(name, 0);
     if (!mus) return 0;
@@ -447,10 +444,12 @@ MusicHandle ResourceManager::GetMusic(const char* name, int resgroup) {
     rec->handle = mus;
     AddResource(RES_LIST_MUSIC, rec);
     return mus;
+} catch (...) {
+    return 0;
 }
 
-StreamHandle ResourceManager::GetStream(const char* name, int resgroup) {
-    if (ResourceRecord* rec = FindResource(RES_LIST_STREAM, name)) return (StreamHandle)Build(rec);
+StreamHandle ResourceManager::GetStream(const char* name, int resgroup) try {
+    if (ResourceRecord* rec = FindResource(RES_LIST_STREAM, name)) return (StreamHandle)rec->Get(this);
     if (!NameFits(engine, name)) return 0;
     StreamHandle str = engine->Stream_Load(name, 0);
     if (!str) return 0;
@@ -461,40 +460,54 @@ StreamHandle ResourceManager::GetStream(const char* name, int resgroup) {
     rec->handle = str;
     AddResource(RES_LIST_STREAM, rec);
     return str;
+} catch (...) {
+    return 0;
 }
 
-TargetHandle ResourceManager::GetTarget(const char* name) {
+TargetHandle ResourceManager::GetTarget(const char* name) try {
     ResourceRecord* rec = FindResource(RES_LIST_TARGET, name);
-    return rec ? (TargetHandle)Build(rec) : 0;
+    return rec ? (TargetHandle)rec->Get(this) : 0;
+} catch (...) {
+    return 0;
 }
 
-Sprite* ResourceManager::GetSprite(const char* name) {
+Sprite* ResourceManager::GetSprite(const char* name) try {
     ResourceRecord* rec = FindResource(RES_LIST_SPRITE, name);
-    return rec ? (Sprite*)Build(rec) : 0;
+    return rec ? (Sprite*)rec->Get(this) : 0;
+} catch (...) {
+    return 0;
 }
 
-Animation* ResourceManager::GetAnimation(const char* name) {
+Animation* ResourceManager::GetAnimation(const char* name) try {
     ResourceRecord* rec = FindResource(RES_LIST_ANIMATION, name);
-    return rec ? (Animation*)Build(rec) : 0;
+    return rec ? (Animation*)rec->Get(this) : 0;
+} catch (...) {
+    return 0;
 }
 
-Font* ResourceManager::GetFont(const char* name) {
+Font* ResourceManager::GetFont(const char* name) try {
     ResourceRecord* rec = FindResource(RES_LIST_FONT, name);
-    return rec ? (Font*)Build(rec) : 0;
+    return rec ? (Font*)rec->Get(this) : 0;
+} catch (...) {
+    return 0;
 }
 
-ParticleSystem* ResourceManager::GetParticleSystem(const char* name) {
+ParticleSystem* ResourceManager::GetParticleSystem(const char* name) try {
     ResourceRecord* rec = FindResource(RES_LIST_PARTICLE, name);
-    return rec ? (ParticleSystem*)Build(rec) : 0;
+    return rec ? (ParticleSystem*)rec->Get(this) : 0;
+} catch (...) {
+    return 0;
 }
 
-DistortionMesh* ResourceManager::GetDistortionMesh(const char* name) {
+DistortionMesh* ResourceManager::GetDistortionMesh(const char* name) try {
     ResourceRecord* rec = FindResource(RES_LIST_DISTORTION, name);
-    return rec ? (DistortionMesh*)Build(rec) : 0;
+    return rec ? (DistortionMesh*)rec->Get(this) : 0;
+} catch (...) {
+    return 0;
 }
 
-StringTable* ResourceManager::GetStringTable(const char* name, int resgroup) {
-    if (ResourceRecord* rec = FindResource(RES_LIST_STRINGTABLE, name)) return (StringTable*)Build(rec);
+StringTable* ResourceManager::GetStringTable(const char* name, int resgroup) try {
+    if (ResourceRecord* rec = FindResource(RES_LIST_STRINGTABLE, name)) return (StringTable*)rec->Get(this);
     if (!NameFits(engine, name)) return 0;
     StringTable* table = new StringTable(name);
     StringTableRecord* rec = new StringTableRecord();
@@ -504,4 +517,6 @@ StringTable* ResourceManager::GetStringTable(const char* name, int resgroup) {
     rec->handle = (ResourceValue)table;
     AddResource(RES_LIST_STRINGTABLE, rec);
     return table;
+} catch (...) {
+    return 0;
 }

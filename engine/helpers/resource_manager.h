@@ -49,9 +49,6 @@ public:
     // could not be read (the engine's error text then is that of its load).
     bool LoadGroup(int group);
     void FreeGroup(int group);
-    // The script, or an object it declares, found no memory (the script's declarations are then
-    // dropped and nothing loads; an object is then 0).
-    bool OutOfMemory() const { return outOfMemory; }
 
     // File kinds: a name the script does not declare is loaded as a file and registered
     // with the given group.
@@ -97,10 +94,6 @@ private:
     // Reads a script and registers it in the script list; false, with its error line, when it
     // was parsed already in this load or cannot be read.
     bool OpenScript(ScriptTokenizer* parent, const char* scriptname, OpenedScript* opened);
-    // A record's object, built if it is not yet; 0 when there is no memory to build it.
-    ResourceValue Build(ResourceRecord* rec);
-    // Parses the scripts of the stack, includes pushed on it, until it is empty.
-    void ParseOpenScripts(std::vector<OpenedScript>& open);
 
     // Name equality that counts its calls.
     struct NameEqual {
@@ -117,9 +110,10 @@ private:
     // own name fields: lookups never walk the lists, which keep the order records were added in.
     uint64_t namesCompared = 0;
     std::vector<NameIndex> index;
+    // The index of every list was made (the constructor's allocations did not fail).
+    bool Indexed() const { return index.size() == RES_LIST_COUNT; }
     // The script given to the constructor or ReplaceScript could not be read.
     bool scriptUnread;
-    bool outOfMemory = false;
 
     static Engine* engine;
 };

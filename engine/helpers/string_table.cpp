@@ -25,7 +25,23 @@ size_t Hash(const char* name) {
 
 Engine* StringTable::engine = nullptr;
 
+// A table that cannot be read for want of memory is empty, as one whose file fails to read.
 StringTable::StringTable(const char* filename) {
+    try {
+        Construct(filename);
+    } catch (...) {
+        std::free(texts);
+        std::free(slots);
+        platform::ledger::Give(HeldBytes());
+        texts = nullptr;
+        slots = nullptr;
+        textsUsed = 0;
+        textsHeld = 0;
+        slotCount = names = count = 0;
+    }
+}
+
+void StringTable::Construct(const char* filename) {
     engine = CreateEngine(ENGINE_VERSION);
     if (!filename) return;
 

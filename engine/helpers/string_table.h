@@ -36,6 +36,8 @@ private:
     size_t names = 0;
     size_t count = 0;
 
+    // The constructor's work; it throws only when an allocation fails.
+    void Construct(const char* filename);
     void Parse(const char* filename, const unsigned char* s, size_t size);
     bool Add(const char* name, const char* value, size_t len);
     size_t Find(const char* name) const;

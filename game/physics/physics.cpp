@@ -11,7 +11,18 @@
 #include <box2d/box2d.h>
 
 #include <cfloat>
+#include <cstdlib>
+#include <new>
 #include <vector>
+
+// Box2D takes its memory through b2Alloc_Default, which is malloc, and writes through a null it
+// gets. This definition is the one the library's calls reach (the program's own comes first): an
+// allocation that fails becomes the std::bad_alloc that the game's start-up and frame answer.
+void* b2Alloc_Default(int32 size) {
+    void* p = std::malloc(size > 0 ? static_cast<size_t>(size) : 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
 
 namespace phys {
 

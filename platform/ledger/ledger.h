@@ -10,6 +10,9 @@
 // FW_LedgerGive; one loaded into a program without them keeps a ledger of its own (ledger_link.h).
 #pragma once
 
+#include <sys/mman.h>
+#include <sys/resource.h>
+
 #include <cstdint>
 
 namespace platform::ledger {
@@ -29,6 +32,19 @@ uint64_t Peak();
 void ResetPeak();
 // Tests: the total in force (kTotal until changed); returns the one it replaces.
 uint64_t SetTotal(uint64_t total);
+
+// Whether the process could map `bytes` more now, under its address-space limit where it has
+// one. A library that writes through a failed allocation (libvorbis sets its decoder up so) is
+// given its work only when there is room for what it will allocate.
+inline bool Room(uint64_t bytes) {
+    rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+    if (bytes == 0) return true;
+    void* probe = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (probe == MAP_FAILED) return false;
+    munmap(probe, bytes);
+    return true;
+}
 
 // Bytes taken for one block, given back when it goes unless Keep() hands them to its owner.
 class Hold {

@@ -8,7 +8,6 @@
 #include "platform/win32/regular_file.h"
 
 #include <sndfile.h>
-#include <sys/mman.h>
 #include <vorbis/codec.h>
 #include <vorbis/vorbisfile.h>
 
@@ -17,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -86,19 +84,6 @@ bool VorbisDecodersStart(OggVorbis_File* vf, const OggPages& pages) {
     return true;
 }
 
-// Whether the address space has room now for what a Vorbis decoder is reckoned to hold, twice
-// over for the heap's own waste: libvorbis does not check its allocations and writes through the
-// null pointer of one that fails, so a file the ledger has room for is refused as wanting memory
-// when the process's address space has none. Mapped without access, so nothing is touched.
-bool AddressSpaceFor(uint64_t bytes) {
-    const uint64_t room = 2 * bytes + (1ull << 20);
-    if (room > SIZE_MAX) return false;
-    void* probe = mmap(nullptr, static_cast<size_t>(room), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (probe == MAP_FAILED) return false;
-    munmap(probe, static_cast<size_t>(room));
-    return true;
-}
-
 // A stream over libvorbisfile, given the data up to the end of its last real page: its headers
 // read, its length known and the decoder of every link able to start (the decoder itself is set
 // up at the first read). Null when libvorbisfile refuses the data or cannot play it.
@@ -109,7 +94,9 @@ std::unique_ptr<StreamChannel> OpenVorbisStream(const unsigned char* data, const
     if (st->file.size < 4 || std::memcmp(data, "OggS", 4) != 0) return nullptr;
     Work().decoderMemory = pages.decoderBytes;
     if (pages.decoderBytes > limits::kMaxStreamDecoderBytes) return nullptr;
-    if (!st->held.Take(pages.decoderBytes) || !AddressSpaceFor(pages.decoderBytes)) {
+    // libvorbis does not check its allocations: the decoder is set up only with room for twice
+    // its share and the buffers of a first read.
+    if (!st->held.Take(pages.decoderBytes) || !platform::ledger::Room(2 * pages.decoderBytes + (1 << 20))) {
         LastRefusal() = REFUSED_MEMORY;
         return nullptr;
     }

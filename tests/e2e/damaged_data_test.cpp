@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include <zlib.h>
+
 #include "tests/support/game_data.h"
 #include "tests/support/jpeg_files.h"
 #include "tests/support/ogg_pages.h"
@@ -92,7 +94,7 @@ protected:
             setenv("SDL_VIDEODRIVER", "offscreen", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             if (untilFirstFrame) setenv("SDL_VIDEO_OFFSCREEN_SAVE_FRAMES", "1", 1);
-            const rlimit space = {addressSpace, addressSpace};
+            const rlimit space{addressSpace, addressSpace};
             if (addressSpace && setrlimit(RLIMIT_AS, &space) != 0) _exit(122);
             const int out = open("/dev/null", O_WRONLY);
             const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -160,8 +162,32 @@ protected:
     }
 
     restest::ScratchFolder dir{"damaged_data"};
-    rlim_t addressSpace = 0;  // the program's address-space limit in bytes, when not 0
+    rlim_t addressSpace = 0;  // the program's address-space limit in bytes; 0: none
 };
+
+// A PNG of one colour (8-bit RGBA, not interlaced).
+std::string FlatPng(uint32_t width, uint32_t height) {
+    const std::string row = '\0' + std::string(width * 4, '\x40');
+    std::string raw;
+    raw.reserve(row.size() * height);
+    for (uint32_t y = 0; y < height; ++y) raw += row;
+    std::string packed(compressBound(raw.size()), '\0');
+    uLongf packedSize = packed.size();
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+              raw.size(), 1);
+    packed.resize(packedSize);
+    const auto be32 = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    const auto chunk = [&](const std::string& type, const std::string& data) {
+        const std::string body = type + data;
+        return be32(data.size()) + body +
+               be32(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size()));
+    };
+    return std::string("\x89PNG\r\n\x1a\n", 8) +
+           chunk("IHDR", be32(width) + be32(height) + std::string{8, 6, 0, 0, 0}) + chunk("IDAT", packed) +
+           chunk("IEND", "");
+}
 
 // Deterministic binary garbage: every byte value, NULs and high bytes included.
 std::string Garbage(size_t n) {
@@ -232,6 +258,32 @@ TEST_F(DamagedData, PictureTruncated) {
     const std::string png = restest::ReadAll(Data("world.png"));
     Write("world.png", png.substr(0, png.size() / 4));
     ExpectErrorBox("Can't create texture: data\\world.png");
+}
+
+// A real picture too big for the address space the program is given: a 4096 x 4096 PNG (64 MB
+// decoded) under an 80 MB limit, where the game alone starts in about 45 MB. Its decoding fails
+// for want of memory and shows the box of a picture that cannot be made. Not under the
+// sanitizers, whose allocator reserves far more address space than that on its own.
+TEST_F(DamagedData, AddressSpaceTooSmallForTheData) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' allocator needs more address space than the limit";
+#endif
+    Write("world.png", FlatPng(4096, 4096));
+    addressSpace = 80'000'000;
+    ExpectErrorBox("Can't create texture: data\\world.png");
+    // The real data under every limit around what it needs (the game starts in about 42 MB):
+    // each run shows its box or starts, none ends with a signal (libvorbis wrote through the
+    // allocation it failed to get at 39 MB). Below 34 MB the program may run without saving
+    // the frames this test looks for.
+    Write("world.png", restest::ReadAll(fs::path(restest::ProgramFolder()) / "data" / "world.png"));
+    for (rlim_t megabytes = 34; megabytes <= 50; ++megabytes) {
+        SCOPED_TRACE(megabytes);
+        addressSpace = megabytes << 20;
+        const Outcome run = Start(true);
+        ASSERT_TRUE(run.exited) << run.err;
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.firstFrame >= 0 || run.err.find("\nError: ") != std::string::npos) << run.err;
+    }
 }
 
 // Declared resources that load but that the game could not draw or play.
@@ -380,7 +432,7 @@ TEST_F(DamagedData, ScriptBlocksPastTheLedger) {
         ExpectErrorBox("Can't create texture: data\\big.jpg", quick, long(limit));
     }
     // 80,000 sprites (4.6 MB of script): they start in 128 MB of address space; in 64 MB their
-    // records, in 80 MB the sprites built from them find no room, and the script is refused.
+    // records, in 80 MB the sprites built from them find no room, and start-up ends with the box.
     std::string sprites = script;
     for (int i = 0; i < 80000; i++)
         sprites += "Sprite \"s" + std::to_string(i) + "\" { texture = \"world\" rect = 0, 0, 16, 16 }\n";
@@ -390,7 +442,7 @@ TEST_F(DamagedData, ScriptBlocksPastTheLedger) {
     for (const rlim_t limit : {64, 80}) {
         SCOPED_TRACE(limit);
         addressSpace = limit << 20;
-        ExpectErrorBox("Can't load resource: data\\tamble.res", quick, long(limit));
+        ExpectErrorBox("Not enough memory", quick, long(limit));
     }
 }
 

@@ -16,28 +16,8 @@
 #include <string>
 
 #include "platform/win32/win32.h"
+#include "tests/support/failing_new.h"
 #include "tests/support/resources_support.h"
-
-namespace {
-
-// Allocations left before one fails; below zero, none fails.
-std::atomic<long> g_allocationsLeft{-1};
-
-}  // namespace
-
-// The replacements allocate with malloc and free with free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    if (g_allocationsLeft.load() >= 0 && g_allocationsLeft.fetch_sub(1) == 0) throw std::bad_alloc();
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -343,18 +323,18 @@ TEST(Profile, AFailedAllocationGivesTheFailureResult) {
     const std::string a = dir.WinPath() + "a.ini";
     for (long n = 0;; ++n) {
         char value[16] = "";
-        g_allocationsLeft = n;
+        failnew::allocationsLeft = n;
         GetPrivateProfileStringA("s", "k", "d", value, sizeof(value), a.c_str());
-        if (g_allocationsLeft.exchange(-1) >= 0) {
+        if (failnew::allocationsLeft.exchange(-1) >= 0) {
             EXPECT_STREQ(value, "1");
             break;
         }
         EXPECT_STREQ(value, "d") << "allocation " << n;
     }
     for (long n = 0;; ++n) {
-        g_allocationsLeft = n;
+        failnew::allocationsLeft = n;
         const BOOL ok = WritePrivateProfileStringA("s", "k", "2", a.c_str());
-        if (g_allocationsLeft.exchange(-1) >= 0) {
+        if (failnew::allocationsLeft.exchange(-1) >= 0) {
             EXPECT_TRUE(ok);
             break;
         }

@@ -9,39 +9,8 @@
 #include <functional>
 #include <new>
 
+#include "tests/support/failing_new.h"
 #include "tests/support/sound_fixture.h"
-
-namespace {
-
-// Allocations left before one fails; below zero, none fails.
-std::atomic<long> g_allocationsLeft{-1};
-
-}  // namespace
-
-// The replacements allocate with malloc and free with free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    if (g_allocationsLeft.load() >= 0 && g_allocationsLeft.fetch_sub(1) == 0) throw std::bad_alloc();
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-// libopenmpt allocates its samples with these.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept { return operator new(size, nothrow); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -54,9 +23,9 @@ protected:
     // undo frees what a successful run made. How many allocations the call made.
     long EachAllocationFails(const std::function<bool()>& call, const std::function<void()>& undo) {
         for (long n = 0;; ++n) {
-            g_allocationsLeft = n;
+            failnew::allocationsLeft = n;
             const bool ok = call();
-            const bool failed = g_allocationsLeft.exchange(-1) < 0;
+            const bool failed = failnew::allocationsLeft.exchange(-1) < 0;
             if (!failed) {
                 EXPECT_TRUE(ok);
                 undo();
@@ -109,9 +78,9 @@ TEST_F(SoundMemory, EveryCallGivesItsErrorResultWhenAnAllocationFails) {
     for (const auto& mod : modules) {
         if (music) lib.BASS_MusicFree(music);
         for (long n = 0; n < 100000; ++n) {  // the module loader keeps its own failures to itself
-            g_allocationsLeft = n;
+            failnew::allocationsLeft = n;
             music = lib.BASS_MusicLoad(TRUE, mod.data(), 0, static_cast<DWORD>(mod.size()), 0, 0);
-            if (g_allocationsLeft.exchange(-1) >= 0) break;
+            if (failnew::allocationsLeft.exchange(-1) >= 0) break;
             lib.BASS_MusicFree(music);
         }
         EXPECT_NE(music, 0u);
