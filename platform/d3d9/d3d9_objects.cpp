@@ -192,12 +192,16 @@ HRESULT SurfaceImpl::LockRect(D3DLOCKED_RECT* out, const RECT* rect, DWORD flags
     // the ledger's while the lock lasts.
     UINT w = UINT(r.right - r.left), h = UINT(r.bottom - r.top);
     platform::ledger::Hold copyHold(uint64_t(w) * h * 2);
+    try {
+        if (copyHold) lockCopy.assign(size_t(w) * h * 2, 0);
+    } catch (const std::bad_alloc&) {  // the ledger had room, the address space not
+        copyHold = platform::ledger::Hold();
+    }
     if (!copyHold) {
         locked = false;
         return E_OUTOFMEMORY;
     }
     lockCopyHeld = copyHold.Keep();
-    lockCopy.assign(size_t(w) * h * 2, 0);
     auto* dst = reinterpret_cast<uint16_t*>(lockCopy.data());
     for (UINT y = 0; y < h; ++y)
         for (UINT x = 0; x < w; ++x)

@@ -1,5 +1,12 @@
 // The Direct3D object and the device: modes, creation faults, loss and reset, references,
 // locks and the journal.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/ledger/ledger.h"
 #include "tests/platform/d3d9_fixture.h"
 
 namespace {
@@ -276,6 +283,35 @@ TEST_F(Device, LockRectIsTightlyPackedAndChecked) {
     t->UnlockRect(0);
     EXPECT_EQ(d3d9test::ReadTexture(t).At(1, 0), 0xFFFF0000u);
     t->Release();
+
+#if !defined(__SANITIZE_ADDRESS__)  // its allocator reports a failed mapping instead of throwing
+    // A packed copy the address space has no room for: a clean refusal with nothing held or
+    // left locked, in a child whose address space ends 1 MiB past what it maps.
+    ASSERT_EQ(D3DXCreateTexture(dev, 2048, 2048, 1, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &t), D3D_OK);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int status = 125;  // an exception left LockRect
+        try {
+            unsigned long pages = 0;
+            std::ifstream("/proc/self/statm") >> pages;
+            const rlim_t bytes = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (1 << 20);
+            const rlimit limit = {bytes, bytes};
+            if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+            const uint64_t held = platform::ledger::Held();
+            status = 3;
+            if (t->LockRect(0, &lr, nullptr, 0) == E_OUTOFMEMORY && platform::ledger::Held() == held) {
+                RECT small{0, 0, 4, 4};
+                status = t->LockRect(0, &lr, &small, 0) == D3D_OK && t->UnlockRect(0) == D3D_OK ? 0 : 4;
+            }
+        } catch (...) {
+        }
+        _exit(status);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    t->Release();
+#endif
 }
 
 TEST_F(Device, JournalRecordsCallsWithArguments) {
