@@ -74,12 +74,6 @@ bool ForEachLine(std::string_view text, Visit visit) {
     return crlf;
 }
 
-size_t LineCount(std::string_view text) {
-    size_t count = 0;
-    ForEachLine(text, [&](size_t, std::string_view) { return ++count, true; });
-    return count;
-}
-
 // Section name of a "[name]" line, or false for any other line.
 bool SectionOf(std::string_view line, std::string_view& name) {
     std::string_view t = Trim(line);
@@ -119,10 +113,12 @@ bool Edited(const std::string& text, const char* section, const char* key, const
     tooBig = false;
     constexpr size_t kNone = static_cast<size_t>(-1);
     // Where the first matching section begins and ends, the key's line in it, and the last
-    // line of it that is not blank.
+    // line of it that is not blank; and the text's lines, all counted in the one pass.
     size_t header = kNone, bodyEnd = kNone, found = kNone, lastFilled = kNone;
     bool lastBlank = true;
+    size_t lines = 0;
     const bool crlf = ForEachLine(text, [&](size_t i, std::string_view line) {
+        lines = i + 1;
         std::string_view name, k, v;
         const bool isSection = SectionOf(line, name);
         lastBlank = Trim(line).empty();
@@ -138,7 +134,6 @@ bool Edited(const std::string& text, const char* section, const char* key, const
         }
         return true;
     });
-    const size_t lines = LineCount(text);
     if (bodyEnd == kNone) bodyEnd = lines;
 
     const size_t entryBytes = key && value ? std::strlen(key) + 1 + std::strlen(value) : 0;
