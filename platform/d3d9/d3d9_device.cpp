@@ -276,17 +276,7 @@ public:
         else if (FaultHits(d3d9test::Fault::VertexBuffer)) hr = D3DERR_OUTOFVIDEOMEMORY;
         else if (length == 0 || length > (64u << 20)) hr = D3DERR_INVALIDCALL;
         if (out) *out = nullptr;
-        if (SUCCEEDED(hr)) {
-            VertexBufferImpl* vb = nullptr;
-            try {
-                vb = new VertexBufferImpl(length, usage, fvf, pool, id_);
-                if (pool == D3DPOOL_DEFAULT) Track(vb);
-                *out = vb;
-            } catch (const std::bad_alloc&) {
-                delete vb;
-                hr = D3DERR_OUTOFVIDEOMEMORY;
-            }
-        }
+        if (SUCCEEDED(hr) && !(*out = NewTracked<VertexBufferImpl>(pool, length, usage, fvf, pool, id_))) hr = D3DERR_OUTOFVIDEOMEMORY;
         Record("CreateVertexBuffer", {length, usage, fvf, pool, hr});
         return hr;
     }
@@ -298,17 +288,7 @@ public:
         else if (FaultHits(d3d9test::Fault::IndexBuffer)) hr = D3DERR_OUTOFVIDEOMEMORY;
         else if (length == 0 || length > (64u << 20) || format != D3DFMT_INDEX16) hr = D3DERR_INVALIDCALL;
         if (out) *out = nullptr;
-        if (SUCCEEDED(hr)) {
-            IndexBufferImpl* ib = nullptr;
-            try {
-                ib = new IndexBufferImpl(length, usage, format, pool, id_);
-                if (pool == D3DPOOL_DEFAULT) Track(ib);
-                *out = ib;
-            } catch (const std::bad_alloc&) {
-                delete ib;
-                hr = D3DERR_OUTOFVIDEOMEMORY;
-            }
-        }
+        if (SUCCEEDED(hr) && !(*out = NewTracked<IndexBufferImpl>(pool, length, usage, format, pool, id_))) hr = D3DERR_OUTOFVIDEOMEMORY;
         Record("CreateIndexBuffer", {length, usage, format, pool, hr});
         return hr;
     }
@@ -621,6 +601,17 @@ private:
     }
 
     void Track(Bindable* b) { g_defaultPool.insert(b); }
+    // A new object, tracked when in the default pool; null when there is no memory for it.
+    template <class T, class... Args>
+    T* NewTracked(D3DPOOL pool, Args... args) {
+        T* object = nullptr;
+        try {
+            object = new T(args...);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        return pool != D3DPOOL_DEFAULT || TrackOrFree(object) ? object : nullptr;
+    }
     // Tracks a new object, or deletes it when there is no memory to track it.
     template <class T>
     bool TrackOrFree(T* object) {
