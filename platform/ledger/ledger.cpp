@@ -12,12 +12,9 @@ std::atomic<uint64_t> peak{0};
 }  // namespace
 
 bool Take(uint64_t bytes) {
-    uint64_t now = held.load(std::memory_order_relaxed);
-    do {
-        uint64_t limit = total.load(std::memory_order_relaxed);
-        if (bytes > limit || now > limit - bytes) return false;
-    } while (!held.compare_exchange_weak(now, now + bytes, std::memory_order_relaxed));
-    uint64_t after = now + bytes, top = peak.load(std::memory_order_relaxed);
+    uint64_t after;
+    if (!AddWithin(held, bytes, total.load(std::memory_order_relaxed), after)) return false;
+    uint64_t top = peak.load(std::memory_order_relaxed);
     while (after > top && !peak.compare_exchange_weak(top, after, std::memory_order_relaxed)) {
     }
     return true;

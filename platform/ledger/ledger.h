@@ -13,6 +13,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace platform::ledger {
@@ -21,6 +22,17 @@ namespace platform::ledger {
 // of that stays for the program, its libraries, stacks and the small blocks nobody counts. The
 // game's own data needs a few MB; sixteen 4096 x 4096 textures (1 GiB) fit beside it.
 constexpr uint64_t kTotal = 1536ull << 20;
+
+// Adds bytes to held unless the sum would pass limit (false, with nothing added, then); `after`
+// is the sum. The ledger's Take, and the own ledger of a shared object without the program's.
+inline bool AddWithin(std::atomic<uint64_t>& held, uint64_t bytes, uint64_t limit, uint64_t& after) {
+    uint64_t now = held.load(std::memory_order_relaxed);
+    do {
+        if (bytes > limit || now > limit - bytes) return false;
+    } while (!held.compare_exchange_weak(now, now + bytes, std::memory_order_relaxed));
+    after = now + bytes;
+    return true;
+}
 
 // Takes bytes from the ledger: false, with nothing taken, when they would pass the total.
 bool Take(uint64_t bytes);

@@ -22,12 +22,8 @@ inline std::atomic<uint64_t>& OwnHeld() {
 }
 
 inline bool OwnTake(uint64_t bytes) {
-    auto& held = OwnHeld();
-    uint64_t now = held.load(std::memory_order_relaxed);
-    do {
-        if (bytes > kTotal || now > kTotal - bytes) return false;
-    } while (!held.compare_exchange_weak(now, now + bytes, std::memory_order_relaxed));
-    return true;
+    uint64_t after;
+    return AddWithin(OwnHeld(), bytes, kTotal, after);
 }
 
 inline void OwnGive(uint64_t bytes) { OwnHeld().fetch_sub(bytes, std::memory_order_relaxed); }
