@@ -8,6 +8,10 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_test.h"
 
+namespace platform::ledger {
+class Hold;
+}  // namespace platform::ledger
+
 namespace d3d9impl {
 
 // ---- Live objects and reference counting.
@@ -246,9 +250,9 @@ HRESULT CreateTextureObject(int deviceId, UINT width, UINT height, UINT levels, 
                             D3DPOOL pool, IDirect3DTexture9** out);
 // Pixels the next texture created on this thread takes as its first level when they are that
 // level's size, in place of a cleared buffer it would copy them into (a picture loader's decoded
-// 4096 x 4096 picture is 64 MiB to clear and copy). The offer ends with that creation, taken
-// or not; null withdraws it.
-void OfferFirstLevel(std::vector<uint32_t>* pixels);
+// 4096 x 4096 picture is 64 MiB to clear and copy). `held`, the pixels' ledger bytes, passes to
+// the texture with them. The offer ends with that creation, taken or not; null withdraws it.
+void OfferFirstLevel(std::vector<uint32_t>* pixels, platform::ledger::Hold* held = nullptr);
 
 // Test-side access to the device.
 struct DeviceView {

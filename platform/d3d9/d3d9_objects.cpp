@@ -298,13 +298,18 @@ HRESULT TextureImpl::UnlockRect(UINT level) {
 
 namespace {
 thread_local std::vector<uint32_t>* g_offeredFirstLevel = nullptr;
+thread_local platform::ledger::Hold* g_offeredHeld = nullptr;
 }  // namespace
 
-void OfferFirstLevel(std::vector<uint32_t>* pixels) { g_offeredFirstLevel = pixels; }
+void OfferFirstLevel(std::vector<uint32_t>* pixels, platform::ledger::Hold* held) {
+    g_offeredFirstLevel = pixels;
+    g_offeredHeld = pixels ? held : nullptr;
+}
 
 HRESULT CreateTextureObject(int deviceId, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                             D3DPOOL pool, IDirect3DTexture9** out) {
     std::vector<uint32_t>* const offered = std::exchange(g_offeredFirstLevel, nullptr);
+    platform::ledger::Hold* const offeredHeld = std::exchange(g_offeredHeld, nullptr);
     if (!out) return D3DERR_INVALIDCALL;
     *out = nullptr;
     bool rt = (usage & D3DUSAGE_RENDERTARGET) != 0;
@@ -323,13 +328,18 @@ HRESULT CreateTextureObject(int deviceId, UINT width, UINT height, UINT levels, 
         uint64_t bytes = 0;
         for (UINT l = 0, w = width, h = height; l < levels; ++l, w = std::max(1u, w / 2), h = std::max(1u, h / 2))
             bytes += SurfaceBytes(w, h);
-        platform::ledger::Hold hold(bytes);
+        // Offered pixels the first level takes are in the ledger already: their bytes pass to
+        // the texture instead of being taken a second time.
+        const uint64_t first = SurfaceBytes(width, height);
+        const bool takes = offered && offered->size() == size_t(width) * height && offeredHeld &&
+                           offeredHeld->bytes() == first;
+        platform::ledger::Hold hold(takes ? bytes - first : bytes);
         if (!hold) {
             hr = rt ? D3DERR_OUTOFVIDEOMEMORY : E_OUTOFMEMORY;
         } else {
             try {
                 auto* t = new TextureImpl(width, height, levels, usage, format, pool, deviceId, offered);
-                t->held = hold.Keep();
+                t->held = hold.Keep() + (takes ? offeredHeld->Keep() : 0);
                 *out = t;
             } catch (const std::bad_alloc&) {  // the ledger had room, the address space not
                 hr = rt ? D3DERR_OUTOFVIDEOMEMORY : E_OUTOFMEMORY;

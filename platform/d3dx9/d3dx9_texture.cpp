@@ -160,7 +160,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID da
     IDirect3DTexture9* tex = nullptr;
     // A picture of the texture's size becomes its first level as it is.
     const bool offered = w == img.width && h == img.height;
-    if (offered) d3d9impl::OfferFirstLevel(&img.pixels);
+    if (offered) d3d9impl::OfferFirstLevel(&img.pixels, &decoded);
     HRESULT hr = device->CreateTexture(w, h, mipLevels, usage, fmt, pool, &tex, nullptr);
     d3d9impl::OfferFirstLevel(nullptr);
     if (FAILED(hr)) return hr;

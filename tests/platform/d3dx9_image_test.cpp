@@ -17,6 +17,7 @@
 
 #include "platform/d3dx9/d3dx9_image.h"
 #include "platform/d3dx9/image_limits.h"
+#include "platform/ledger/ledger.h"
 #include "tests/platform/d3d9_fixture.h"
 #include "tests/support/jpeg_files.h"
 
@@ -113,6 +114,17 @@ TEST_F(Images, PngWithAlphaGoesToTheTopLeftOfAPowerOfTwoTexture) {
     EXPECT_EQ(d.Format, D3DFMT_X8R8G8B8);
     EXPECT_EQ(d3d9test::ReadTexture(t).At(2, 1), Pattern(2, 1) | 0xFF000000u);
     t->Release();
+    // A picture of its texture's size is its first level, with the ledger's bytes it was
+    // decoded into: they are taken once, not again for the texture.
+    auto whole = MakePng(64, 32, true, Pattern);
+    const uint64_t before = platform::ledger::Held();
+    platform::ledger::ResetPeak();
+    ASSERT_EQ(Load(whole, D3DFMT_A8R8G8B8, &t, &info), D3D_OK);
+    EXPECT_EQ(platform::ledger::Held(), before + 64 * 32 * 4);
+    EXPECT_EQ(platform::ledger::Peak(), before + 64 * 32 * 4);
+    EXPECT_EQ(d3d9test::ReadTexture(t).At(63, 31), Pattern(63, 31));
+    t->Release();
+    EXPECT_EQ(platform::ledger::Held(), before);
 }
 
 TEST_F(Images, JpegDecodesOpaque) {
