@@ -29,14 +29,18 @@ Font::Font(const char* filename, bool mipmap) {
     try {
         Construct(filename, mipmap);
     } catch (...) {
-        for (Sprite*& g : glyphs) {
-            delete g;
-            g = nullptr;
-        }
-        if (texture) engine->Texture_Free(texture);
-        texture = 0;
+        FreeParts();
         height = 0.0f;
     }
+}
+
+void Font::FreeParts() {
+    for (Sprite*& g : glyphs) {
+        delete g;
+        g = nullptr;
+    }
+    if (texture) engine->Texture_Free(texture);
+    texture = 0;
 }
 
 void Font::Construct(const char* filename, bool mipmap) {
@@ -78,11 +82,7 @@ void Font::Construct(const char* filename, bool mipmap) {
 }
 
 Font::~Font() {
-    for (Sprite*& g : glyphs) {
-        delete g;
-        g = nullptr;
-    }
-    if (texture) engine->Texture_Free(texture);
+    FreeParts();
     engine->System_Release();
 }
 

@@ -31,15 +31,19 @@ StringTable::StringTable(const char* filename) {
     try {
         Construct(filename);
     } catch (...) {
-        std::free(texts);
-        std::free(slots);
-        platform::ledger::Give(HeldBytes());
-        texts = nullptr;
-        slots = nullptr;
-        textsUsed = 0;
-        textsHeld = 0;
-        slotCount = names = count = 0;
+        FreeEntries();
     }
+}
+
+void StringTable::FreeEntries() {
+    std::free(texts);
+    std::free(slots);
+    platform::ledger::Give(HeldBytes());
+    texts = nullptr;
+    slots = nullptr;
+    textsUsed = 0;
+    textsHeld = 0;
+    slotCount = names = count = 0;
 }
 
 void StringTable::Construct(const char* filename) {
@@ -67,9 +71,7 @@ void StringTable::Construct(const char* filename) {
 }
 
 StringTable::~StringTable() {
-    std::free(texts);
-    std::free(slots);
-    platform::ledger::Give(HeldBytes());
+    FreeEntries();
     engine->System_Release();
 }
 
