@@ -58,12 +58,14 @@ struct InputEventNode {
 
 // A singly linked list with, beside it, the link that points at each node by the node's key:
 // a node is found, or unlinked, without walking a list that grows with what data declares.
+// The node's entry is made first, so an allocation that fails leaves list and index unchanged.
 template <class Node, class Key, class KeyOf>
 void IndexedPush(Node*& head, std::unordered_map<Key, Node**>& links, Node* node, KeyOf key) {
+    Node**& link = links[key(node)];
     node->next = head;
-    if (head) links[key(head)] = &node->next;
+    if (head) links[key(head)] = &node->next;  // the head's entry is there: nothing is allocated
     head = node;
-    links[key(node)] = &head;
+    link = &head;
 }
 
 // Takes the node of key k out of its list; null when the index holds none.

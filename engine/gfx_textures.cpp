@@ -1,5 +1,6 @@
 // Textures from image files, empty and locked textures, and render targets.
 #include <cstring>
+#include <memory>
 
 #include "engine/engine_impl.h"
 #include "platform/d3dx9/d3dx9.h"
@@ -12,6 +13,23 @@ RenderTarget* TargetKey(const RenderTarget* t) { return const_cast<RenderTarget*
 TextureNode* FindNode(const std::unordered_map<TextureHandle, TextureNode**>& links, TextureHandle tex) {
     auto found = links.find(tex);
     return found == links.end() ? nullptr : *found->second;
+}
+
+// Lists a texture just made; when no memory is left for its node, the texture is released
+// before the failure goes on.
+void ListTexture(TextureNode*& list, std::unordered_map<TextureHandle, TextureNode**>& links, TextureHandle tex,
+                 int width, int height) {
+    try {
+        auto node = std::make_unique<TextureNode>();
+        node->texture = tex;
+        node->width = width;
+        node->height = height;
+        IndexedPush(list, links, node.get(), NodeTexture);
+        node.release();
+    } catch (...) {
+        tex->Release();
+        throw;
+    }
 }
 
 // A texture handle the engine made and still holds: loaded, created or a render target's.
@@ -87,11 +105,7 @@ TextureHandle EngineImpl::Texture_Load(const char* filename, DWORD size, bool bM
         return nullptr;
     }
 
-    TextureNode* node = new TextureNode;
-    node->texture = tex;
-    node->width = static_cast<int>(info.Width);
-    node->height = static_cast<int>(info.Height);
-    IndexedPush(textures, gfxTextureLinks, node, NodeTexture);
+    ListTexture(textures, gfxTextureLinks, tex, static_cast<int>(info.Width), static_cast<int>(info.Height));
     return tex;
 }
 
@@ -103,11 +117,7 @@ TextureHandle EngineImpl::Texture_Create(int width, int height) {
         return nullptr;
     }
     // Kept apart from the loaded textures: no image size, not freed at shutdown.
-    TextureNode* node = new TextureNode;
-    node->texture = tex;
-    node->width = 0;
-    node->height = 0;
-    IndexedPush(gfxCreatedTextures, gfxCreatedLinks, node, NodeTexture);
+    ListTexture(gfxCreatedTextures, gfxCreatedLinks, tex, 0, 0);
     return tex;
 }
 
@@ -225,8 +235,16 @@ TargetHandle EngineImpl::Target_Create(int width, int height, bool zbuffer) {
         return nullptr;
     }
 
-    IndexedPush(targets, gfxTargetLinks, t, TargetKey);
-    gfxTargetTextures[t->texture] = t;
+    try {
+        gfxTargetTextures[t->texture] = t;
+        IndexedPush(targets, gfxTargetLinks, t, TargetKey);
+    } catch (...) {  // no memory to list it: nothing of it is kept
+        gfxTargetTextures.erase(t->texture);
+        t->texture->Release();
+        if (t->depth) t->depth->Release();
+        delete t;
+        throw;
+    }
     return t;
 }
 

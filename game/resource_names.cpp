@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/helpers/font.h"
+#include "engine/helpers/loaded_block.h"
 #include "engine/helpers/res_font.h"
 #include "engine/helpers/res_sprite.h"
 #include "engine/helpers/resource_manager.h"
@@ -37,19 +38,15 @@ const NameGroup kGroups[] = {
 // the bitmap it names cannot be read or made into a texture (the bitmap is tried once more for
 // it), else what is wrong with the description, as the font reads it.
 void FontCause(const char* file, char* text, size_t size) {
-    void* data = g_Engine->Resource_Load(file);
-    if (!data) {
+    // The block ends with a zero: the description is read in place, and given back on return.
+    LoadedBlock desc(g_Engine, file);
+    if (!desc.get()) {
         snprintf(text, size, "%s", g_Engine->System_GetErrorMessage());
         return;
     }
-    // The block ends with a zero: the description is read in place, and given back on return.
-    struct Loaded {
-        void* data;
-        ~Loaded() { g_Engine->Resource_Free(data); }
-    } loaded{data};
 
     char line[256];
-    const char* p = Font::ReadLine(static_cast<const char*>(loaded.data), line);
+    const char* p = Font::ReadLine(desc.text(), line);
     if (!p || std::strcmp(line, Font::kHeader) != 0) {
         snprintf(text, size, "Font %s has incorrect format.", file);
         return;

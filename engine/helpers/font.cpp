@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/helpers/loaded_block.h"
+
 namespace {
 
 const int kLineSize = 256;
@@ -27,14 +29,18 @@ Font::Font(const char* filename, bool mipmap) {
     try {
         Construct(filename, mipmap);
     } catch (...) {
-        for (Sprite*& g : glyphs) {
-            delete g;
-            g = nullptr;
-        }
-        if (texture) engine->Texture_Free(texture);
-        texture = 0;
+        FreeParts();
         height = 0.0f;
     }
+}
+
+void Font::FreeParts() {
+    for (Sprite*& g : glyphs) {
+        delete g;
+        g = nullptr;
+    }
+    if (texture) engine->Texture_Free(texture);
+    texture = 0;
 }
 
 void Font::Construct(const char* filename, bool mipmap) {
@@ -57,15 +63,13 @@ void Font::Construct(const char* filename, bool mipmap) {
     if (!filename) return;
 
     // The loaded block, held in the ledger and ended by a zero, is read in place.
-    void* data = engine->Resource_Load(filename);
-    if (!data) return;
-    const char* desc = static_cast<const char*>(data);
+    LoadedBlock desc(engine, filename);
+    if (!desc.get()) return;
 
     char line[kLineSize];
-    const char* p = ReadLine(desc, line);
+    const char* p = ReadLine(desc.text(), line);
     if (!p || std::strcmp(line, kHeader) != 0) {
         engine->System_Log("Font %s has incorrect format.", filename);
-        engine->Resource_Free(data);
         return;
     }
     while ((p = ReadLine(p, line)) != nullptr) {
@@ -75,15 +79,10 @@ void Font::Construct(const char* filename, bool mipmap) {
             ParseCharLine(line);
         }
     }
-    engine->Resource_Free(data);
 }
 
 Font::~Font() {
-    for (Sprite*& g : glyphs) {
-        delete g;
-        g = nullptr;
-    }
-    if (texture) engine->Texture_Free(texture);
+    FreeParts();
     engine->System_Release();
 }
 

@@ -82,6 +82,8 @@ private:
     int GlyphCode(unsigned char c) const;
     // The constructor's work; it throws only when an allocation fails.
     void Construct(const char* filename, bool mipmap);
+    // Lets go of the glyphs and the bitmap: the destructor's work, and a failed constructor's.
+    void FreeParts();
     void ParseCharLine(const char* line);
     bool ParseBitmapLine(const char* line, const char* filename, bool mipmap);
     void Wrap(float w);

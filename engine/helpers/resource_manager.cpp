@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/helpers/animation.h"
+#include "engine/helpers/loaded_block.h"
 #include "engine/helpers/res_animation.h"
 #include "engine/helpers/res_distortion.h"
 #include "engine/helpers/res_file.h"
@@ -164,8 +165,8 @@ bool ResourceManager::OpenScript(ScriptTokenizer* parent, const char* scriptname
     }
 
     ScriptRecord* rec = new ScriptRecord();
-    void* data = engine->Resource_Load(scriptname);
-    if (!data) {
+    LoadedBlock data(engine, scriptname);
+    if (!data.get()) {
         if (parent) {
             parent->Error("Script ", " not found.");
         } else {
@@ -180,8 +181,8 @@ bool ResourceManager::OpenScript(ScriptTokenizer* parent, const char* scriptname
     AddResource(RES_LIST_SCRIPT, rec);
 
     // The loaded block, held in the ledger and ended by a zero, is the tokenizer's text.
-    opened->text = data;
-    opened->tz = new ScriptTokenizer(rec->name, static_cast<const char*>(data));
+    opened->tz = new ScriptTokenizer(rec->name, data.text());
+    opened->text = data.release();
     return true;
 }
 

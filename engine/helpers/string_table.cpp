@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/helpers/loaded_block.h"
 #include "platform/ledger/ledger.h"
 
 namespace {
@@ -30,15 +31,19 @@ StringTable::StringTable(const char* filename) {
     try {
         Construct(filename);
     } catch (...) {
-        std::free(texts);
-        std::free(slots);
-        platform::ledger::Give(HeldBytes());
-        texts = nullptr;
-        slots = nullptr;
-        textsUsed = 0;
-        textsHeld = 0;
-        slotCount = names = count = 0;
+        FreeEntries();
     }
+}
+
+void StringTable::FreeEntries() {
+    std::free(texts);
+    std::free(slots);
+    platform::ledger::Give(HeldBytes());
+    texts = nullptr;
+    slots = nullptr;
+    textsUsed = 0;
+    textsHeld = 0;
+    slotCount = names = count = 0;
 }
 
 void StringTable::Construct(const char* filename) {
@@ -46,15 +51,15 @@ void StringTable::Construct(const char* filename) {
     if (!filename) return;
 
     DWORD size = 0;
-    void* data = engine->Resource_Load(filename, &size);
-    if (!data) return;
+    LoadedBlock data(engine, filename, &size);
+    if (!data.get()) return;
     // Every read is bounded by the size, so the loaded block is read in place. The texts take
     // at most its size; the ledger's refusal leaves the table empty, as an unread file does.
     platform::ledger::Hold held(static_cast<uint64_t>(size) + 1);
     texts = held ? static_cast<char*>(std::malloc(static_cast<size_t>(size) + 1)) : nullptr;
     if (texts) {
         textsHeld = held.Keep();
-        Parse(filename, static_cast<const unsigned char*>(data), size);
+        Parse(filename, static_cast<const unsigned char*>(data.get()), size);
         // What the entries did not use goes back.
         if (char* fitted = static_cast<char*>(std::realloc(texts, textsUsed ? textsUsed : 1))) {
             texts = fitted;
@@ -63,13 +68,10 @@ void StringTable::Construct(const char* filename) {
             textsHeld = fit;
         }
     }
-    engine->Resource_Free(data);
 }
 
 StringTable::~StringTable() {
-    std::free(texts);
-    std::free(slots);
-    platform::ledger::Give(HeldBytes());
+    FreeEntries();
     engine->System_Release();
 }
 

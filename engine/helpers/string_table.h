@@ -38,6 +38,9 @@ private:
 
     // The constructor's work; it throws only when an allocation fails.
     void Construct(const char* filename);
+    // Lets go of the texts and the index, giving their bytes back: the destructor's work, and a
+    // failed constructor's, which leaves the table empty.
+    void FreeEntries();
     void Parse(const char* filename, const unsigned char* s, size_t size);
     bool Add(const char* name, const char* value, size_t len);
     size_t Find(const char* name) const;

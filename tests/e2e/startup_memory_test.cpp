@@ -28,6 +28,7 @@
 #include "game/app.h"
 #include "game/game.h"
 #include "platform/backend/headless.h"
+#include "platform/ledger/ledger.h"
 #include "tests/support/game_data.h"
 #include "tests/support/resources_support.h"
 
@@ -171,7 +172,7 @@ TEST(StartUpMemory, EachAllocationThatFailsEndsInTheErrorBoxOrAStartedGame) {
 
 // The helpers' constructors with each allocation failing in turn: a string table and the game's
 // font come out empty, as when their file cannot be read, or whole; no exception leaves them and
-// each gives its engine reference back.
+// each gives its engine reference and the ledger's bytes back.
 TEST(StartUpMemory, AHelperThatCannotBeMadeWholeIsEmpty) {
     if (!fwtest::GameDataPresent()) GTEST_SKIP() << "no data folder beside the test program (build the fw_data target)";
     hl::Reset();
@@ -190,6 +191,7 @@ TEST(StartUpMemory, AHelperThatCannotBeMadeWholeIsEmpty) {
     // Runs make(n) with allocation n failing until a run meets none; how many allocations it made.
     const auto eachFails = [](const auto& make) {
         for (long n = 0;; ++n) {
+            const uint64_t held = platform::ledger::Held();
             FW_LEAKS_IGNORED_BEGIN();
             failnew::onlyThread = std::this_thread::get_id();
             failnew::allocationsLeft = n;
@@ -204,6 +206,7 @@ TEST(StartUpMemory, AHelperThatCannotBeMadeWholeIsEmpty) {
             const bool failed = metFailure();
             FW_LEAKS_IGNORED_END();
             EXPECT_EQ(nRef, 1) << "allocation " << n;
+            EXPECT_EQ(platform::ledger::Held(), held) << "allocation " << n;
             if (!failed) return n;
         }
     };
