@@ -73,7 +73,7 @@ ResourceManager::ResourceManager(const char* scriptname) {
     scriptUnread = false;
     try {
         for (int i = 0; i < RES_LIST_COUNT; i++)
-            index.emplace_back(0, std::hash<std::string_view>(), NameEqual{&namesCompared});
+            index.emplace_back(0, platform::KeyedNameHash(), NameEqual{&namesCompared});
     } catch (...) {
         // Without its index the manager takes nothing (Indexed): as a script that cannot be read.
         index.clear();

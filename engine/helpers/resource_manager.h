@@ -9,6 +9,7 @@
 
 #include "engine/engine.h"
 #include "engine/helpers/resource_record.h"
+#include "platform/hash/keyed_hash.h"
 
 class ScriptTokenizer;
 class Sprite;
@@ -103,7 +104,7 @@ private:
             return a == b;
         }
     };
-    using NameIndex = std::unordered_map<std::string_view, ResourceRecord*, std::hash<std::string_view>, NameEqual>;
+    using NameIndex = std::unordered_map<std::string_view, ResourceRecord*, platform::KeyedNameHash, NameEqual>;
 
     ResourceRecord* res[RES_LIST_COUNT];
     // Beside each list, its records by name (the newest under a name), keyed by the records'

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/helpers/loaded_block.h"
+#include "platform/hash/keyed_hash.h"
 #include "platform/ledger/ledger.h"
 
 namespace {
@@ -16,11 +17,8 @@ const size_t kValueScratch = 8192;
 
 bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-size_t Hash(const char* name) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (; *name; ++name) h = (h ^ static_cast<unsigned char>(*name)) * 0x100000001b3ull;
-    return static_cast<size_t>(h ^ (h >> 32));
-}
+// Keyed, so that no table can be made of names that share a slot's probe sequence.
+size_t Hash(const char* name) { return static_cast<size_t>(platform::KeyedHash(name, std::strlen(name))); }
 
 }  // namespace
 
@@ -77,7 +75,7 @@ StringTable::~StringTable() {
 
 size_t StringTable::Find(const char* name) const {
     size_t mask = slotCount - 1, i = Hash(name) & mask;
-    while (slots[i] && std::strcmp(texts + slots[i] - 1, name) != 0) i = (i + 1) & mask;
+    for (++probes; slots[i] && std::strcmp(texts + slots[i] - 1, name) != 0; ++probes) i = (i + 1) & mask;
     return i;
 }
 

@@ -20,6 +20,8 @@ public:
     size_t Count() const { return count; }
     // Bytes of texts and index the table holds in the ledger.
     uint64_t HeldBytes() const { return textsHeld + slotCount * sizeof(uint32_t); }
+    // Slots the index has looked at, in reading and in look-ups.
+    uint64_t SlotsProbed() const { return probes; }
 
 private:
     static Engine* engine;  // shared by all string tables
@@ -35,6 +37,7 @@ private:
     size_t slotCount = 0;
     size_t names = 0;
     size_t count = 0;
+    mutable uint64_t probes = 0;
 
     // The constructor's work; it throws only when an allocation fails.
     void Construct(const char* filename);

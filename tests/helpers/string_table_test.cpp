@@ -2,6 +2,7 @@
 #include <malloc.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/engine_impl.h"
 #include "engine/helpers/string_table.h"
@@ -198,6 +199,23 @@ TEST_F(StringTableTest, HeldInTheLedgerAndCompact) {
             }
         }
         EXPECT_EQ(platform::ledger::Held(), before);
+    }
+    // Names that the index would put in one run of slots under an unkeyed hash (FNV-1a's low 14
+    // bits all zero): each is still found in a few probes.
+    std::string crafted = "[ZEVSTRINGTABLE]\n";
+    std::vector<std::string> names;
+    for (uint64_t n = 0; names.size() < 2000; ++n) {
+        const std::string name = "n" + std::to_string(n);
+        uint64_t h = 0xcbf29ce484222325ull;
+        for (unsigned char c : name) h = (h ^ c) * 0x100000001b3ull;
+        if (((h ^ (h >> 32)) & 0x3fff) != 0) continue;
+        names.push_back(name);
+        crafted += name + "=\"v\"\n";
+    }
+    {
+        StringTable t(Write("crafted", crafted).c_str());
+        for (const std::string& name : names) EXPECT_STREQ(t.GetString(name.c_str()), "v");
+        EXPECT_LT(t.SlotsProbed(), 20 * names.size());
     }
     // Room for the file but not for its texts: an empty table.
     const uint64_t total = platform::ledger::SetTotal(before + same.size() + 64);
