@@ -36,6 +36,26 @@ R Guard(std::type_identity_t<R> failure, F&& f) {
 }
 
 class GuardedEngine final : public EngineImpl {
+    // Runs f; an exception out of it posts the operation's error text and gives no handle.
+    template <class F>
+    std::invoke_result_t<F&> Posting(const char* text, F&& f) {
+        try {
+            return f();
+        } catch (...) {
+            System_PostError(text);
+            return {};
+        }
+    }
+    template <class F>
+    std::invoke_result_t<F&> PostingLoad(const char* text, const char* filename, DWORD size, F&& f) {
+        try {
+            return f();
+        } catch (...) {
+            System_PostLoadError(text, filename, size);
+            return {};
+        }
+    }
+
 public:
     // ---- System
     void System_Release() override {
@@ -155,12 +175,8 @@ public:
 
     // ---- Sound: the results of the no-sound case, and the load's own error text
     EffectHandle Effect_Load(const char* filename, DWORD size) override {
-        try {
-            return EngineImpl::Effect_Load(filename, size);
-        } catch (...) {
-            System_PostLoadError("Can't load sound effect", filename, size);
-            return 0;
-        }
+        return PostingLoad("Can't load sound effect", filename, size,
+                           [&] { return EngineImpl::Effect_Load(filename, size); });
     }
     void Effect_Free(EffectHandle eff) override {
         Guard([&] { EngineImpl::Effect_Free(eff); });
@@ -172,12 +188,7 @@ public:
         return Guard(0, [&] { return EngineImpl::Effect_PlayAdjusted(eff, volume, pan, pitch, loop); });
     }
     MusicHandle Music_Load(const char* filename, DWORD size) override {
-        try {
-            return EngineImpl::Music_Load(filename, size);
-        } catch (...) {
-            System_PostLoadError("Can't load music", filename, size);
-            return 0;
-        }
+        return PostingLoad("Can't load music", filename, size, [&] { return EngineImpl::Music_Load(filename, size); });
     }
     void Music_Free(MusicHandle mus) override {
         Guard([&] { EngineImpl::Music_Free(mus); });
@@ -213,12 +224,8 @@ public:
         return Guard(-1, [&] { return EngineImpl::Music_GetChannelVolume(music, channel); });
     }
     StreamHandle Stream_Load(const char* filename, DWORD size) override {
-        try {
-            return EngineImpl::Stream_Load(filename, size);
-        } catch (...) {
-            System_PostLoadError("Can't load stream", filename, size);
-            return 0;
-        }
+        return PostingLoad("Can't load stream", filename, size,
+                           [&] { return EngineImpl::Stream_Load(filename, size); });
     }
     void Stream_Free(StreamHandle stream) override {
         Guard([&] { EngineImpl::Stream_Free(stream); });
@@ -328,12 +335,8 @@ public:
 
     // ---- Graphics: render targets and textures
     TargetHandle Target_Create(int width, int height, bool zbuffer) override {
-        try {
-            return EngineImpl::Target_Create(width, height, zbuffer);
-        } catch (...) {
-            System_PostError("Can't create render target texture");
-            return nullptr;
-        }
+        return Posting("Can't create render target texture",
+                       [&] { return EngineImpl::Target_Create(width, height, zbuffer); });
     }
     void Target_Free(TargetHandle target) override {
         Guard([&] { EngineImpl::Target_Free(target); });
@@ -342,20 +345,11 @@ public:
         return Guard(nullptr, [&] { return EngineImpl::Target_GetTexture(target); });
     }
     TextureHandle Texture_Create(int width, int height) override {
-        try {
-            return EngineImpl::Texture_Create(width, height);
-        } catch (...) {
-            System_PostError("Can't create texture");
-            return nullptr;
-        }
+        return Posting("Can't create texture", [&] { return EngineImpl::Texture_Create(width, height); });
     }
     TextureHandle Texture_Load(const char* filename, DWORD size, bool bMipmap) override {
-        try {
-            return EngineImpl::Texture_Load(filename, size, bMipmap);
-        } catch (...) {
-            System_PostLoadError("Can't create texture", filename, size);
-            return nullptr;
-        }
+        return PostingLoad("Can't create texture", filename, size,
+                           [&] { return EngineImpl::Texture_Load(filename, size, bMipmap); });
     }
     void Texture_Free(TextureHandle tex) override {
         Guard([&] { EngineImpl::Texture_Free(tex); });
@@ -367,12 +361,8 @@ public:
         return Guard(0, [&] { return EngineImpl::Texture_GetHeight(tex, bOriginal); });
     }
     DWORD* Texture_Lock(TextureHandle tex, bool bReadOnly, int left, int top, int width, int height) override {
-        try {
-            return EngineImpl::Texture_Lock(tex, bReadOnly, left, top, width, height);
-        } catch (...) {
-            System_PostError("Can't lock texture");
-            return nullptr;
-        }
+        return Posting("Can't lock texture",
+                       [&] { return EngineImpl::Texture_Lock(tex, bReadOnly, left, top, width, height); });
     }
     void Texture_Unlock(TextureHandle tex) override {
         Guard([&] { EngineImpl::Texture_Unlock(tex); });
