@@ -564,6 +564,15 @@ std::unique_ptr<MusicChannel> OpenMusic(const void* data, int64_t size, DWORD fr
     std::ostringstream log;  // the loader's messages stay out of the program's output
     try {
         // The walk over the module's rows that learns its length waits until they are counted.
+        // libopenmpt picks the format by its own probes, which a file may pass for another format
+        // than its header bytes claim (a DBM file with a MOD tag at 1080): read without its
+        // patterns and samples, it tells cheaply which format a whole load would make of it.
+        {
+            const std::map<std::string, std::string> headerOnly = {
+                {"load.skip_samples", "1"}, {"load.skip_patterns", "1"}, {"load.skip_subsongs_init", "1"}};
+            openmpt::module header(static_cast<const char*>(data), static_cast<std::size_t>(size), log, headerOnly);
+            if (!PlayedModuleType(header.get_metadata("type").c_str())) return nullptr;
+        }
         const std::map<std::string, std::string> ctls = {{"load.skip_subsongs_init", "1"}};
         ModuleLoad loading(size);
         auto* mod =

@@ -1,6 +1,8 @@
 // The sound library on its test output: the output is mixed into buffers on demand.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <unistd.h>
 
 #include <cmath>
@@ -999,6 +1001,16 @@ TEST_F(SoundLibrary, MusicOfTheLibraryFormatsOnlyAndWithinItsSampleClaims) {
         EXPECT_GE(Peak(lib.Mix(kRate / 4), 0), c.peak);
         lib.BASS_MusicFree(m);
     }
+    // A DigiBooster module that also bears a MOD tag at 1080: libopenmpt's probes take it as
+    // DigiBooster, so it is refused from its header alone, before its 4,000 patterns are held
+    // (738 MB when only the whole load told its format).
+    std::vector<unsigned char> tagged = FuzzSoundFile("corpus/sound/dbm_4000_patterns_without_data.dbm");
+    ASSERT_GT(tagged.size(), 1084u);
+    std::memcpy(&tagged[1080], "CD81", 4);
+    EXPECT_EQ(lib.BASS_MusicLoad(TRUE, tagged.data(), 0, static_cast<DWORD>(tagged.size()), 0x420200, 0), 0u);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss / 1024, 600) << "megabytes at the most";
     // The pattern cells each claims: 64 rows of the channels its loader sizes a pattern for.
     const std::pair<std::vector<unsigned char>, uint64_t> cells[] = {{MakeModOfSamples(31, 50), 64 * 4},
                                                                      {MakeS3m(2, 100), 64 * 32},
